@@ -1,0 +1,45 @@
+// The game image: the part of GAME.PAC the tool ever looks at.
+//
+// The randomizers only read and write inside the 18 table windows, so the
+// image holds just those bytes and the file's length. A run then costs the
+// same on a 200 MB archive as on a 4 GB one, and saving writes back only the
+// byte ranges that changed, into the existing file, instead of rewriting
+// hundreds of megabytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct HeldWindow {
+    std::int64_t offset = 0;
+    bool present = false;  // false when the window reaches past the end of the file
+    Bytes loaded;          // the file's bytes at load, to detect a file changed under us
+    Bytes bytes;           // the current bytes, with every write of the run
+};
+
+struct GameImage {
+    std::string path;
+    std::int64_t file_size = 0;
+    std::vector<HeldWindow> windows;  // one per table, in directory order
+    std::vector<std::pair<std::int64_t, std::int64_t>> written;  // [begin, end) of each write
+};
+
+GameImage load_pacfile(const std::string& pacfile_path);
+
+// A copy of `endoffset` bytes (a count, not an end) at `offset`, which must lie
+// in one table window; a count of 0 or less gives the one byte at `offset`.
+Bytes get_offset_data(const GameImage& image, std::int64_t offset, std::int64_t endoffset);
+
+void write_data(GameImage& image, const Bytes& s, std::int64_t offset);
+
+// Writes the changed ranges back into the file at `pacfile_path`, which must
+// still be the file that was loaded; on any failure the file is left as it was.
+void save_pacfile(const GameImage& image, const std::string& pacfile_path);
+
+// Copies `path` to `path` + ".backup" through a temporary file, so an earlier
+// backup survives a failed copy.
+void make_backup(const std::string& path);

@@ -1,0 +1,74 @@
+#include "frontend/console.h"
+
+#include <optional>
+
+#include "data/fatal.h"
+#include "frontend/answers.h"
+
+namespace {
+
+template <typename T>
+T parsed(std::optional<T> value, std::string_view answer, std::string_view prompt,
+         std::string_view kind) {
+    if (!value)
+        fatal("answer " + quoted_for_error(answer) + " to " + quoted_for_error(prompt) +
+              " is not " + std::string(kind));
+    return *value;
+}
+
+}  // namespace
+
+std::string quoted_for_error(std::string_view text) {
+    // Control bytes, quotes and bytes above 0x7E are escaped so the message
+    // stays one printable line; a long answer is cut.
+    constexpr std::size_t shown = 80;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte > 0x7E || byte == '"' || byte == '\\') {
+            quoted += "\\x";
+            quoted += hex[byte >> 4];
+            quoted += hex[byte & 0x0F];
+        } else {
+            quoted += static_cast<char>(byte);
+        }
+    }
+    if (text.size() > shown) quoted += "...";
+    return quoted + "\"";
+}
+
+void say(Console& console, std::string_view line) {
+    console.out << line << '\n';
+    console.out.flush();
+}
+
+std::string ask(Console& console, std::string_view prompt) {
+    console.out << prompt;
+    console.out.flush();
+    std::string line;
+    if (!std::getline(console.in, line)) fatal("end of input");
+    // getline stops at LF; a CR before that LF belongs to the line end.
+    if (!console.in.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+bool ask_yes_no(Console& console, std::string_view prompt) {
+    const std::string answer = ask(console, prompt);
+    return parsed(parse_yes_no(answer), answer, prompt, "a whole number");
+}
+
+bool ask_non_zero(Console& console, std::string_view prompt) {
+    const std::string answer = ask(console, prompt);
+    return parsed(parse_non_zero(answer), answer, prompt, "a whole number");
+}
+
+std::int64_t ask_integer(Console& console, std::string_view prompt) {
+    const std::string answer = ask(console, prompt);
+    return parsed(parse_integer(answer), answer, prompt, "a whole number");
+}
+
+double ask_decimal(Console& console, std::string_view prompt) {
+    const std::string answer = ask(console, prompt);
+    return parsed(parse_decimal(answer), answer, prompt, "a number");
+}

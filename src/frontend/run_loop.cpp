@@ -1,0 +1,21 @@
+#include "frontend/run.h"
+
+void run_passes(Console& console) {
+    say(console, " -V1.6---------------------------------- ");
+    say(console, " VELMORA WII RANDOMIZER");
+    say(console, " --------------------------------------- \n");
+    for (;;) {
+        std::string path = ask(console,
+                               "Type in path to game.pac file (or leave blank for 'GAME.PAC'). "
+                               "This will take a while to load.> ");
+        if (path.empty()) path = "GAME.PAC";
+        const bool bMAKE_BACKUP = ask_yes_no(
+            console, "Make a backup of the .pac file? [0-1] (Recommended if you haven't yet)> ");
+        if (bMAKE_BACKUP) {
+            say(console, "Making backup, this might take a while...");
+            make_backup(path);
+            say(console, "Done.");
+        }
+        run_main(console, path);
+    }
+}

@@ -1,0 +1,6 @@
+#include "randomizers/classes.h"
+
+#include "frontend/run.h"
+
+// Not built yet: the records of this area are left as they are.
+void randomize_classes(Run& run) { (void)run; }

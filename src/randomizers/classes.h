@@ -1,0 +1,17 @@
+// Player classes: base stats, level-up bonuses, salaries and capacities.
+#pragma once
+
+#include <string_view>
+
+struct Run;
+
+inline constexpr std::string_view class_base_regex =
+    R"re((@\x00{3})([\x00-\x0a])([\x00\x01])([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2}))re";
+inline constexpr std::string_view class_lvbonus_regex =
+    R"re((;\x00{3})([\x00-\x0a])([\x00\x01])([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{12}))re";
+inline constexpr std::string_view class_salary_regex =
+    R"re((.\x00{3})([\x00-\x0a])([\x00\x01])([\s\S]{2})([\s\S]{2})\x00\x00([\s\S]{2})([\s\S]{2}))re";
+inline constexpr std::string_view class_capacity_regex =
+    R"re((D\x00{3})([\x00-\x0a])([\x00\x01])([\x04-\x0c])([\x04-\x0c]))re";
+
+void randomize_classes(Run& run);

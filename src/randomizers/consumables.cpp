@@ -1,0 +1,6 @@
+#include "randomizers/consumables.h"
+
+#include "frontend/run.h"
+
+// Not built yet: the records of this area are left as they are.
+void randomize_consumables(Run& run) { (void)run; }

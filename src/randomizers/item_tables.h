@@ -1,0 +1,9 @@
+// The game's item tables: an item is stored as its id and the number of the
+// table it belongs to. get_random_item draws a new id for a table number.
+#pragma once
+
+#include <cstdint>
+
+struct Generator;
+
+std::int64_t get_random_item(Generator& generator, std::int64_t table_id);
