@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "data/codecs.h"
+#include "data/fatal.h"
+
+namespace {
+
+TEST(CodecsTest, EncodesLittleEndianWithinEachRange) {
+    EXPECT_EQ(encode_u8(255), (Bytes{0xFF}));
+    EXPECT_EQ(encode_i16(-1), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(encode_i16(-32768), (Bytes{0x00, 0x80}));
+    EXPECT_EQ(encode_u16(65535), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(encode_i32(1000), (Bytes{0xE8, 0x03, 0x00, 0x00}));
+    EXPECT_EQ(encode_i32(-2), (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(encode_u8_pair(55, 5), (Bytes{55, 5}));
+}
+
+TEST(CodecsTest, AValueOutsideItsFieldIsFatal) {
+    EXPECT_THROW(encode_u8(256), FatalError);
+    EXPECT_THROW(encode_u8(-1), FatalError);
+    EXPECT_THROW(encode_i16(32768), FatalError);
+    EXPECT_THROW(encode_i16(-32769), FatalError);
+    EXPECT_THROW(encode_u16(-1), FatalError);
+    EXPECT_THROW(encode_u16(65536), FatalError);
+    EXPECT_THROW(encode_i32(2147483648LL), FatalError);
+    EXPECT_THROW(encode_u8_pair(1, 256), FatalError);
+}
+
+TEST(CodecsTest, Decodes) {
+    const Bytes ff{0xFF, 0xFF};
+    const Bytes low{0x00, 0x80};
+    const Bytes price{0xE8, 0x03, 0x00, 0x80};
+    EXPECT_EQ(decode_i16(ff), -1);
+    EXPECT_EQ(decode_u16(ff), 65535);
+    EXPECT_EQ(decode_i16(low), -32768);
+    EXPECT_EQ(decode_u8(ff), 255);
+    EXPECT_EQ(decode_i32(price), -2147482648LL);
+}
+
+}  // namespace

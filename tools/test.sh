@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the tool and its tests twice, plainly and with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test in both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install_deps.sh test
+
+jobs=$(nproc 2>/dev/null || echo 2)
+for variant in plain sanitize; do
+  build="build/$variant"
+  sanitize=OFF
+  [ "$variant" = sanitize ] && sanitize=ON
+  echo "=== $variant build ==="
+  cmake -S . -B "$build" -DVELMORA_SANITIZE="$sanitize" >/dev/null
+  cmake --build "$build" -j "$jobs"
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure
+done
