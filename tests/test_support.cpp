@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "frontend/answers.h"
+
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -57,6 +59,46 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string answer_script(const Answers& a) {
+    std::string script;
+    auto send = [&script](const std::string& answer) { script += answer + "\n"; };
+    auto yes = [](const std::string& answer) { return parse_yes_no(answer).value_or(false); };
+    send(a.path);
+    send(a.backup);
+    send(a.equip);
+    if (yes(a.equip))
+        for (const auto* answer : {&a.equip_shuffle, &a.equip_multiplier, &a.weapon_variance,
+                                   &a.shield_variance, &a.accessory_variance})
+            send(*answer);
+    send(a.magic);
+    if (yes(a.magic))
+        for (const auto* answer : {&a.magic_shuffle, &a.magic_multiplier, &a.offense_variance,
+                                   &a.defense_variance, &a.field_variance})
+            send(*answer);
+    send(a.classes);
+    if (yes(a.classes))
+        for (const auto* answer : {&a.class_shuffle, &a.class_multiplier, &a.base_variance,
+                                   &a.levelup_variance, &a.salary_variance, &a.capacity_variance})
+            send(*answer);
+    send(a.monsters);
+    if (yes(a.monsters))
+        for (const auto* answer : {&a.monster_shuffle, &a.monster_multiplier, &a.monster_variance})
+            send(*answer);
+    send(a.consumables);
+    send(a.shops);
+    send(a.drops);
+    send(a.prices);
+    if (yes(a.prices)) {
+        send(a.price_minimum);
+        send(a.price_variance);
+        if (yes(a.consumables)) send(a.consumable_shuffle);
+    }
+    send(a.exploits);
+    send(a.seed);
+    send(a.log);
+    return script;
 }
 
 ToolResult run_tool(const fs::path& folder, const std::string& answers) {

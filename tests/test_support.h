@@ -35,6 +35,27 @@ struct ToolResult {
 // Runs velmora-randomizer in `folder` with `answers` as its whole standard input.
 ToolResult run_tool(const std::filesystem::path& folder, const std::string& answers);
 
+// The answers of one pass, as typed. answer_script sends a follow-up answer
+// only when the tool asks its question, as the tool decides it.
+struct Answers {
+    std::string path = "";
+    std::string backup = "0";
+    std::string equip = "0", equip_shuffle = "0", equip_multiplier = "1";
+    std::string weapon_variance = "0", shield_variance = "0", accessory_variance = "0";
+    std::string magic = "0", magic_shuffle = "0", magic_multiplier = "1";
+    std::string offense_variance = "0", defense_variance = "0", field_variance = "0";
+    std::string classes = "0", class_shuffle = "0", class_multiplier = "1";
+    std::string base_variance = "0", levelup_variance = "0", salary_variance = "0",
+                capacity_variance = "0";
+    std::string monsters = "0", monster_shuffle = "0", monster_multiplier = "1",
+                monster_variance = "0";
+    std::string consumables = "0", shops = "0", drops = "0";
+    std::string prices = "0", price_minimum = "2", price_variance = "0", consumable_shuffle = "0";
+    std::string exploits = "0", seed = "seed", log = "1";
+};
+
+std::string answer_script(const Answers& answers);
+
 // The banner the tool prints once at its start.
 extern const std::string BANNER;
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "data/fatal.h"
+#include "data/record_fields.h"
 #include "frontend/run_options.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,12 @@ std::string render_pair(std::int64_t first, std::int64_t second) {
 
 std::string render_pair(double first, double second) {
     return "[" + render_decimal(first) + ", " + render_decimal(second) + "]";
+}
+
+std::string render_pair(const Field& field) { return render_pair(field.old_value, field.value); }
+
+void append_banner(std::string& log, std::string_view rule, std::string_view title) {
+    log.append(rule).append("\n").append(title).append("\n").append(rule).append("\n\n");
 }
 
 std::string log_header(const RunOptions& o) {

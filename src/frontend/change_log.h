@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct RunOptions;
+struct Field;
 
 std::string render_bool(bool value);    // True / False
 std::string render_int(std::int64_t value);
@@ -17,6 +18,10 @@ std::string render_int(std::int64_t value);
 std::string render_decimal(double value);
 std::string render_pair(std::int64_t first, std::int64_t second);  // [first, second]
 std::string render_pair(double first, double second);
+std::string render_pair(const Field& field);  // [old, new]
+
+// A table's banner: rule line, title, rule line, empty line.
+void append_banner(std::string& log, std::string_view rule, std::string_view title);
 
 std::string log_header(const RunOptions& options);
 std::string price_settings_section(const RunOptions& options);
