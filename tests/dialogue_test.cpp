@@ -47,12 +47,19 @@ std::string header(const std::string& flags, const std::string& shuffles, const 
     return text + "\n# Seed: " + seed + "\n" + std::string(41, '#') + "\n\n";
 }
 
+// A folder with GAME.PAC. With no area enabled any file is an archive, so
+// most cases use a small one; runs that randomize get a full synthetic one.
 struct Fixture {
     test::TempDir dir;
     std::string archive;
-    Fixture() {
-        archive_maker::make_archive((dir / "GAME.PAC").string(), 7);
-        archive = test::read_file(dir / "GAME.PAC");
+    explicit Fixture(bool full = false) {
+        if (full) {
+            archive_maker::make_archive((dir / "GAME.PAC").string(), 7);
+            archive = test::read_file(dir / "GAME.PAC");
+        } else {
+            for (int i = 0; i < 4096; ++i) archive += static_cast<char>((i * 37 + 11) % 256);
+            test::write_file(dir / "GAME.PAC", archive);
+        }
     }
 };
 
@@ -94,7 +101,7 @@ TEST(DialogueTest, BackupAnswersByParityAndTheBackupEqualsTheArchive) {
 }
 
 TEST(DialogueTest, SettingsAreClampedBeforeTheyAreLogged) {
-    Fixture f;
+    Fixture f(true);
     // Equipment on and shuffled, multiplier 10, variances -0, 0.00001, 1.5;
     // magic on with nan and 1e400; classes 0, 0.2, 0.4, 0.6, 0.8; monsters
     // 0.1 and inf; prices on with minimum 007 and variance 2; consumables on
@@ -148,11 +155,12 @@ TEST(DialogueTest, FollowUpQuestionsAreAskedOnlyForEnabledAreas) {
         {"0\n0\n0\n0\n2\n0\n0\n1\n5\n0.5\n0\ns\n0\n", prices + minimum + variance + tail},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        Fixture f(true);
         const auto result = test::run_tool(f.dir.path, "\n0\n" + c.answers);
         ASSERT_EQ(result.err, "error: end of input\n") << c.answers;
         const auto from = result.out.find(prices);
-        const auto to = result.out.find("Writing to GAME.PAC...");
+        const std::string last = "Save Output Log? [0-1]> ";
+        const auto to = result.out.find(last) + last.size();
         ASSERT_NE(from, std::string::npos);
         EXPECT_EQ(result.out.substr(from, to - from), c.prompts) << c.answers;
     }
@@ -161,7 +169,7 @@ TEST(DialogueTest, FollowUpQuestionsAreAskedOnlyForEnabledAreas) {
 TEST(DialogueTest, TheConsumableShuffleAnswerIsYesForAnyNonZeroNumber) {
     for (const auto& [answer, flag] : std::vector<std::pair<std::string, std::string>>{
              {"2", "00001"}, {"-1", "00001"}, {"0", "00000"}, {"00", "00000"}}) {
-        Fixture f;
+        Fixture f(true);
         test::run_tool(f.dir.path, "\n0\n0\n0\n0\n0\n1\n0\n0\n1\n5\n0.5\n" + answer + "\n0\ns\n1\n");
         const std::string log = test::read_file(f.dir / "VelmoraWii_s.txt");
         EXPECT_EQ(log.substr(0, header("00001001", flag, "s").size()), header("00001001", flag, "s"))
@@ -190,7 +198,7 @@ TEST(DialogueTest, SeedsNameTheLogFile) {
 
 TEST(DialogueTest, CrLfLineEndsAndALastLineWithoutOneAreAnswers) {
     Fixture f;
-    const auto result = test::run_tool(f.dir.path, "\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\nx\r\n1");
+    const auto result = test::run_tool(f.dir.path, "\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\nx\r\n1");
     EXPECT_EQ(result.err, "error: end of input\n");
     EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_x.txt"), header("00000000", "00000", "x"));
 }

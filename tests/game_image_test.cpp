@@ -57,11 +57,11 @@ TEST(GameImageTest, SaveWritesOnlyTheChangedBytes) {
     const std::string path = small_archive(dir);
     std::string expected = test::read_file(path);
     GameImage image = load_pacfile(path);
-    write_data(image, {7, 7, 7}, TABLE_STATS_CLASS + 350);  // ends where the next table starts
+    write_data(image, {7, 7}, TABLE_STATS_CLASS + 350);  // ends where the next table starts
     write_data(image, {8}, TABLE_CLASS_LEVELUP);
     write_data(image, {5, 6}, TABLE_STATS_GIFT + 2806);
     save_pacfile(image, path);
-    expected.replace(TABLE_STATS_CLASS + 350, 3, "\x07\x07\x07");
+    expected.replace(TABLE_STATS_CLASS + 350, 2, "\x07\x07");
     expected.replace(TABLE_CLASS_LEVELUP, 1, "\x08");
     expected.replace(TABLE_STATS_GIFT + 2806, 2, "\x05\x06");
     EXPECT_EQ(test::read_file(path), expected);
