@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -152,27 +153,34 @@ std::string log_file_name(std::string_view seed) {
     return name + ".txt";
 }
 
-void write_output_log(const std::string& sOutputLog, std::string_view seed) {
-    const std::string name = log_file_name(seed);
-    const fs::path target = fs::path(name);
-    const fs::path partial = fs::path(name + ".partial");
+PendingLog::PendingLog(const std::string& sOutputLog, std::string_view seed)
+    : name(log_file_name(seed)), partial("VelmoraWii.partial") {
 #ifdef _WIN32
     std::string text;
     for (char c : sOutputLog) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
 #else
     const std::string& text = sOutputLog;
 #endif
-    std::error_code ec;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (out) out.close();
-        if (!out) ec = std::error_code(errno, std::generic_category());
-    }
-    if (!ec) fs::rename(partial, target, ec);
-    if (ec) {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out) out.close();
+    if (!out) {
+        const std::string reason = std::strerror(errno);
         std::error_code ignored;
         fs::remove(partial, ignored);
-        fatal("cannot write " + name + ": " + ec.message());
+        fatal("cannot write " + name + ": " + reason);
     }
+}
+
+PendingLog::~PendingLog() {
+    if (written) return;
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+}
+
+void write_output_log(PendingLog& log) {
+    std::error_code ec;
+    fs::rename(log.partial, fs::path(log.name), ec);
+    if (ec) fatal("cannot write " + log.name + ": " + ec.message());
+    log.written = true;
 }

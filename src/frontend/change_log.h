@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,20 @@ std::string monster_settings_section(const RunOptions& options);
 // the platform refuses in file names replaced by "_".
 std::string log_file_name(std::string_view seed);
 
-// Writes the log through a temporary file and a rename, with the platform's
-// line ends, so a failed write never leaves a partial log behind.
-void write_output_log(const std::string& sOutputLog, std::string_view seed);
+// The log's text, with the platform's line ends, in a temporary file of the
+// working folder. It is written before the archive is saved, so a folder or a
+// disk that cannot take the log stops the run while the archive is untouched;
+// write_output_log then renames it to the log's name. Unless that happens, the
+// temporary file is removed, so a failed run never leaves a partial log.
+struct PendingLog {
+    PendingLog(const std::string& sOutputLog, std::string_view seed);
+    ~PendingLog();
+    PendingLog(const PendingLog&) = delete;
+    PendingLog& operator=(const PendingLog&) = delete;
+
+    std::string name;
+    std::filesystem::path partial;
+    bool written = false;
+};
+
+void write_output_log(PendingLog& log);

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "frontend/change_log.h"
 #include "frontend/run.h"
 #include "randomizers/classes.h"
@@ -57,14 +59,17 @@ void run_main(Console& console, const std::string& pacfile_path) {
     settings_step(run);
     randomizers_step(run);
 
-    // Nothing reaches the disk before this point.
+    // Nothing of the run reaches the disk before this point.
+    std::optional<PendingLog> log;
+    if (run.options.bOUTPUTLOG) log.emplace(run.sOutputLog, run.options.sSEED);
+
     say(console, "Writing to GAME.PAC...");
     save_pacfile(run.DATA_BASE, pacfile_path);
     say(console, "Done.");
 
-    if (run.options.bOUTPUTLOG) {
+    if (log) {
         say(console, "Writing to output log...");
-        write_output_log(run.sOutputLog, run.options.sSEED);
+        write_output_log(*log);
         say(console, "Done.");
     }
 }
