@@ -3,8 +3,6 @@
 // archive bytes, backup and log file.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "archive_maker.h"
 #include "test_support.h"
 
@@ -186,10 +184,16 @@ TEST(DialogueTest, SeedsNameTheLogFile) {
     test::run_tool(timed.dir.path, "\n0\n" + all_areas_off(""));
     const auto entries = test::folder_entries(timed.dir.path);
     ASSERT_EQ(entries.size(), 2U);
-    std::smatch time;
-    ASSERT_TRUE(std::regex_match(entries[1], time, std::regex(R"(VelmoraWii_(\d{10}\.\d+)\.txt)")))
-        << entries[1];
-    EXPECT_EQ(test::read_file(timed.dir / entries[1]), header("00000000", "00000", time[1]));
+    // VelmoraWii_ + ten digits, a point, at least one digit + .txt
+    const std::string name = entries[1];
+    const std::string time = name.substr(11, name.size() - 15);
+    EXPECT_EQ(name.substr(0, 11), "VelmoraWii_");
+    EXPECT_EQ(name.substr(name.size() - 4), ".txt");
+    ASSERT_GE(time.size(), 12U) << name;
+    EXPECT_EQ(time.find_first_not_of("0123456789"), 10U) << name;
+    EXPECT_EQ(time[10], '.') << name;
+    EXPECT_EQ(time.find_first_not_of("0123456789", 11), std::string::npos) << name;
+    EXPECT_EQ(test::read_file(timed.dir / name), header("00000000", "00000", time));
 
     Fixture blank;
     test::run_tool(blank.dir.path, "\n0\n" + all_areas_off(" "));
