@@ -1,6 +1,155 @@
+// Player classes: eleven classes, each with one record per gender, in four
+// tables: base stats, stat gains per level, salary with its two bonuses, and
+// the two inventory capacities. Every record opens with a tag byte, three zero
+// bytes, the class id and the gender id; the ids are logged, never written.
 #include "randomizers/classes.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "data/draws.h"
+#include "data/record_fields.h"
+#include "data/table_directory.h"
+#include "frontend/change_log.h"
+#include "frontend/console.h"
 #include "frontend/run.h"
 
-// Not built yet: the records of this area are left as they are.
-void randomize_classes(Run& run) { (void)run; }
+namespace {
+
+// Drawn afresh when the class stats are seriously randomized.
+constexpr Tier BASE_STAT_TIERS[] = {{1, 3}, {1, 3}, {2, 5}, {2, 5}, {4, 8}, {1, 15}};
+constexpr Tier LEVELUP_TIERS[] = {{0, 3}, {0, 3}, {2, 5}, {2, 5}, {4, 7}, {1, 10}};
+// Salary and bonuses: each drawn value times 10, so whole tens of G.
+constexpr Tier SALARY_TIERS[] = {{1, 5}, {1, 5}, {5, 10}, {5, 10}, {10, 50}, {10, 50}};
+constexpr Tier SMALL_BONUS_TIERS[] = {{5, 15}, {5, 15}, {10, 50}, {10, 50}, {50, 100}, {5, 200}};
+constexpr Tier BIG_BONUS_TIERS[] = {{5, 25}, {5, 25}, {10, 100}, {10, 100}, {50, 250}, {5, 500}};
+
+// Bounds of the written capacities: a class carries 6 to 12 consumable items
+// and holds 4 to 12 field spells.
+constexpr std::int64_t ITEM_CAPACITY_LOW = 6;
+constexpr std::int64_t MAGIC_CAPACITY_LOW = 4;
+constexpr std::int64_t CAPACITY_HIGH = 12;
+
+std::string id_lines(const TableScan& table, const Match& match) {
+    return "Class ID #" + render_int(read_field(table, match, 2, Codec::u8).value) + "\n" +
+           "Gender ID #" + render_int(read_field(table, match, 3, Codec::u8).value) + "\n";
+}
+
+// Base stats and level-up gains share one shape: all shuffles first, then the
+// variation of each value, floored at 0.
+void randomize_stats(Run& run, std::span<Field> stats, std::span<const Tier> tiers,
+                     double strength) {
+    const RunOptions& o = run.options;
+    if (o.bSTATSHUFFLE_CLASS)
+        for (Field& stat : stats) stat.value = tiered_draw(run.generator, tiers);
+    for (Field& stat : stats)
+        stat.value = std::max<std::int64_t>(
+            0, varied_value(run.generator, stat.value, strength, o.fMULTIPLIER_CLASS));
+}
+
+void write_all(Run& run, std::span<const Field> fields, Codec codec) {
+    for (const Field& field : fields) write_field(run.DATA_BASE, field, codec);
+}
+
+void randomize_base_stats(Run& run) {
+    append_banner(run.sOutputLog, "      ==========", "CLASS BASE STATS TABLE");
+    const TableScan table = take_table(run.DATA_BASE, TABLE_STATS_CLASS);
+    for (const Match& match : find_records(table, class_base_regex)) {
+        Field stats[] = {read_field(table, match, 4, Codec::u16),   // ATK
+                         read_field(table, match, 5, Codec::u16),   // DEF
+                         read_field(table, match, 6, Codec::u16),   // MAG
+                         read_field(table, match, 7, Codec::u16)};  // SPD
+        randomize_stats(run, stats, BASE_STAT_TIERS, run.options.fSTRENGTH_CBASE);
+        write_all(run, stats, Codec::u16);
+        run.sOutputLog += id_lines(table, match) + "Stats: " + render_pair(stats[0]) + " ATK / " +
+                          render_pair(stats[1]) + " DEF / " + render_pair(stats[2]) + " MAG / " +
+                          render_pair(stats[3]) + " SPD\n\n";
+    }
+}
+
+void randomize_levelup_bonuses(Run& run) {
+    append_banner(run.sOutputLog, "        ==========", "CLASS LEVEL-UP BONUS TABLE");
+    const TableScan table = take_table(run.DATA_BASE, TABLE_CLASS_LEVELUP);
+    for (const Match& match : find_records(table, class_lvbonus_regex)) {
+        Field gains[] = {read_field(table, match, 4, Codec::u16),   // ATK
+                         read_field(table, match, 5, Codec::u16),   // DEF
+                         read_field(table, match, 6, Codec::u16),   // MAG
+                         read_field(table, match, 7, Codec::u16),   // SPD
+                         read_field(table, match, 8, Codec::u16)};  // HP, in tens
+        randomize_stats(run, gains, LEVELUP_TIERS, run.options.fSTRENGTH_CLEVELUP);
+        write_all(run, gains, Codec::u16);
+        const Field& hp = gains[4];
+        run.sOutputLog += id_lines(table, match) + "Stats: " + render_pair(gains[0]) + " ATK / " +
+                          render_pair(gains[1]) + " DEF / " + render_pair(gains[2]) + " MAG / " +
+                          render_pair(gains[3]) + " SPD / " +
+                          render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
+    }
+}
+
+// The salary record's tag byte is any byte at all, so the pattern opens with '.'.
+void randomize_salaries(Run& run) {
+    append_banner(run.sOutputLog, "     ========", "CLASS SALARY TABLE");
+    const TableScan table = take_table(run.DATA_BASE, TABLE_CLASS_SALARY);
+    for (const Match& match : find_records(table, class_salary_regex)) {
+        Field salary = read_field(table, match, 5, Codec::u16);
+        Field small = read_field(table, match, 6, Codec::u16);
+        Field big = read_field(table, match, 7, Codec::u16);
+        const RunOptions& o = run.options;
+        if (o.bSTATSHUFFLE_CLASS) {
+            salary.value = tiered_draw(run.generator, SALARY_TIERS, 10);
+            small.value = tiered_draw(run.generator, SMALL_BONUS_TIERS, 10);
+            big.value = tiered_draw(run.generator, BIG_BONUS_TIERS, 10);
+        }
+        for (Field* field : {&salary, &small, &big})
+            field->value = varied_value(run.generator, field->value, o.fSTRENGTH_CSALARY,
+                                        o.fMULTIPLIER_CLASS);
+        // The big bonus must stay worth more than the small one: at least half again.
+        const std::int64_t least_big =
+            truncate_toward_zero(static_cast<double>(small.value) * 1.5);
+        if (big.value <= least_big) big.value = least_big;
+        for (const Field* field : {&salary, &small, &big})
+            write_field(run.DATA_BASE, *field, Codec::u16);
+        run.sOutputLog += id_lines(table, match) + "Salary: " + render_pair(salary) + " G\n" +
+                          "Potential Salary Bonuses: " + render_pair(small) + " G, " +
+                          render_pair(big) + " G\n\n";
+    }
+}
+
+// Capacities take no multiplier: the varied value is only held to its bounds.
+void randomize_capacities(Run& run) {
+    append_banner(run.sOutputLog, "      ========", "CLASS CAPACITY TABLE");
+    const TableScan table = take_table(run.DATA_BASE, TABLE_CLASS_CAPACITY);
+    for (const Match& match : find_records(table, class_capacity_regex)) {
+        Field items = read_field(table, match, 4, Codec::u8);
+        Field magic = read_field(table, match, 5, Codec::u8);
+        const RunOptions& o = run.options;
+        if (o.bSTATSHUFFLE_CLASS) {
+            items.value = draw_times(run.generator, 3, 6, 2);
+            magic.value = draw_times(run.generator, 2, 6, 2);
+        }
+        items.value = clamp(varied_value(run.generator, items.value, o.fSTRENGTH_CCAPACITY,
+                                         std::nullopt),
+                            ITEM_CAPACITY_LOW, CAPACITY_HIGH);
+        magic.value = clamp(varied_value(run.generator, magic.value, o.fSTRENGTH_CCAPACITY,
+                                         std::nullopt),
+                            MAGIC_CAPACITY_LOW, CAPACITY_HIGH);
+        write_field(run.DATA_BASE, items, Codec::u8);
+        write_field(run.DATA_BASE, magic, Codec::u8);
+        run.sOutputLog += id_lines(table, match) + "Consumable Item Capacity: " +
+                          render_pair(items) + "\n" + "Field Magic Capacity: " +
+                          render_pair(magic) + "\n\n";
+    }
+}
+
+}  // namespace
+
+void randomize_classes(Run& run) {
+    say(run.console, "Randomizing Classes...");
+    randomize_base_stats(run);
+    randomize_levelup_bonuses(run);
+    randomize_salaries(run);
+    randomize_capacities(run);
+    say(run.console, "Done.");
+}

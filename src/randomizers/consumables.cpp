@@ -1,6 +1,85 @@
+// Consumable items and gifts: their prices, and the King's Gift Value of every
+// gift. Everything here hangs on randomized prices; with prices left alone each
+// record is still written back with its own values and logged.
 #include "randomizers/consumables.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "data/draws.h"
+#include "data/record_fields.h"
+#include "data/table_directory.h"
+#include "frontend/change_log.h"
+#include "frontend/console.h"
 #include "frontend/run.h"
 
-// Not built yet: the records of this area are left as they are.
-void randomize_consumables(Run& run) { (void)run; }
+namespace {
+
+// A shuffled gift value; the fourth tier is narrower than the third.
+constexpr Tier GIFT_TIERS[] = {{-1000, 1000},     {-1000, 1000},       {-10000, 10000},
+                               {-5000, 5000},     {-50000, 50000},     {-500000, 500000},
+                               {-1000000, 1000000}};
+
+void randomize_consumable(Run& run, const TableScan& table, const Match& match) {
+    const Field id = read_field(table, match, 2, Codec::u8);
+    const std::int64_t type = read_field(table, match, 3, Codec::u8).old_value;
+    const std::string name = read_text(table, match, 5);
+    Field price = read_field(table, match, 7, Codec::i32);
+
+    price.value = price_rule(run.generator, price.value, run.options.bSTATSHUFFLE_CONSUME,
+                             price_settings(run.options));
+
+    write_field(run.DATA_BASE, id, Codec::u8);  // the id goes back as it was read
+    write_field(run.DATA_BASE, price, Codec::i32);
+
+    run.sOutputLog += "Consumable ID # " + render_int(id.old_value) + "\n";
+    run.sOutputLog += "Consumable Type #" + render_int(type) + "\n";
+    run.sOutputLog += "Name: " + name + "\n";
+    run.sOutputLog += "Price: " + render_pair(price) + " G\n\n";
+}
+
+void randomize_gift(Run& run, const TableScan& table, const Match& match) {
+    const std::int64_t id = read_field(table, match, 2, Codec::u8).old_value;
+    const std::string name = read_text(table, match, 5);
+    Field price = read_field(table, match, 7, Codec::i32);
+    Field value = read_field(table, match, 8, Codec::i32);
+
+    const PriceSettings prices = price_settings(run.options);
+    if (prices.randomize) {
+        // The gift value shuffle comes between the price shuffle and the price
+        // bound, so the price rule is taken apart here.
+        if (run.options.bSTATSHUFFLE_CONSUME) {
+            price.value = price_shuffle(run.generator);
+            value.value = tiered_draw(run.generator, GIFT_TIERS);
+        }
+        price.value = price_bound(run.generator, price.value, prices);
+        // No bound on the gift value: a negative one is written as it comes.
+        value.value = varied_value(run.generator, value.value, prices.strength, std::nullopt);
+    }
+
+    write_field(run.DATA_BASE, price, Codec::i32);
+    write_field(run.DATA_BASE, value, Codec::i32);
+
+    run.sOutputLog += "Gift ID #" + render_int(id) + "\n";
+    run.sOutputLog += "Name: " + name + "\n";
+    run.sOutputLog += "Price: " + render_pair(price) + " G\n";
+    run.sOutputLog += "King's Gift Value: " + render_pair(value) + " G\n\n";
+}
+
+}  // namespace
+
+void randomize_consumables(Run& run) {
+    say(run.console, "Randomizing Consumables...");
+
+    append_banner(run.sOutputLog, "    ========", "CONSUMABLE TABLE");
+    const TableScan consumables = take_table(run.DATA_BASE, TABLE_STATS_CONSUME);
+    for (const Match& match : find_records(consumables, consume_regex))
+        randomize_consumable(run, consumables, match);
+
+    append_banner(run.sOutputLog, "  ======", "GIFT TABLE");
+    const TableScan gifts = take_table(run.DATA_BASE, TABLE_STATS_GIFT);
+    for (const Match& match : find_records(gifts, gift_regex)) randomize_gift(run, gifts, match);
+
+    say(run.console, "Done.");
+}

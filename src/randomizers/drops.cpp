@@ -1,6 +1,120 @@
+// Loot spaces and monster drops. Both tables store items as item pairs, the
+// item id followed by its item table number; every pair gets a new id of its
+// table, and every monster gets new drop chances for its two drops.
 #include "randomizers/drops.h"
 
-#include "frontend/run.h"
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
 
-// Not built yet: the records of this area are left as they are.
-void randomize_drops(Run& run) { (void)run; }
+#include "data/codecs.h"
+#include "data/draws.h"
+#include "data/record_fields.h"
+#include "data/table_directory.h"
+#include "frontend/change_log.h"
+#include "frontend/console.h"
+#include "frontend/run.h"
+#include "randomizers/item_tables.h"
+
+namespace {
+
+// Under exploits a loot space item may come from any table but 4; the
+// repeated entries weigh the pick, and their order fixes what it returns.
+constexpr std::int64_t LOOT_TABLES[] = {1,   1,   2,   2,   3,   3,   5,   5,   5,   5,   6,
+                                        6,   7,   7,   8,   8,   8,   8,   128, 128, 128, 128,
+                                        129, 129, 129, 129, 130, 130, 130, 130, 131, 132, 132,
+                                        133, 133, 134, 134, 135, 135, 135, 135};
+
+// Item 55 of table 5 in a monster drop is never replaced, and always drops.
+constexpr std::int64_t SPECIAL_ID = 55;
+constexpr std::int64_t SPECIAL_TABLE = 5;
+
+bool is_item_table(std::int64_t table) {
+    return (table >= 1 && table <= 8) || (table >= 128 && table <= 135);
+}
+
+std::string item_change_line(std::int64_t old_id, std::int64_t old_table, std::int64_t id,
+                             std::int64_t table) {
+    return "Loot ID Change: " + render_pair(old_id, old_table) + " -> " + render_pair(id, table) +
+           "\n";
+}
+
+// Group 3 of a loot space: one item pair after another, up to the first two
+// bytes that do not form one.
+void randomize_loot_space(Run& run, const TableScan& table, const Match& match) {
+    const auto pairs = group_bytes(match, table.window, 3);
+    const std::int64_t at = table.offset + match.groups[3].start;
+    for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
+        const std::int64_t old_id = pairs[k];
+        const std::int64_t old_table = pairs[k + 1];
+        const std::int64_t item_table =
+            run.options.bEXPLOITS ? pick(run.generator, std::span<const std::int64_t>(LOOT_TABLES))
+                                  : old_table;
+        const std::int64_t id = get_random_item(run.generator, item_table);
+        write_data(run.DATA_BASE, encode_u8_pair(id, item_table),
+                   at + static_cast<std::int64_t>(k));
+        run.sOutputLog += item_change_line(old_id, old_table, id, item_table);
+    }
+    run.sOutputLog += "\n";
+}
+
+void randomize_monster_drop(Run& run, const TableScan& table, const Match& match) {
+    const std::int64_t monster = read_field(table, match, 2, Codec::u8).old_value;
+    run.sOutputLog += "Monster ID #" + render_int(monster) + "\n";
+
+    const auto chances = group_bytes(match, table.window, 3);
+    const std::array<std::int64_t, 2> dropchances{chances[0], chances[1]};
+    // Both chances are drawn, even for a drop that stays at 0.
+    std::array<std::int64_t, 2> newchances{};
+    newchances[0] = draw_times(run.generator, 0, 20, 5);
+    newchances[1] = draw_times(run.generator, 0, 20, 5);
+    for (std::size_t s = 0; s < 2; ++s)
+        if (dropchances[s] == 0) newchances[s] = 0;
+
+    const auto items = group_bytes(match, table.window, 4);
+    const std::int64_t items_at = table.offset + match.groups[4].start;
+    for (std::size_t s = 0; s < 2; ++s) {
+        const std::int64_t old_id = items[2 * s];
+        const std::int64_t item_table = items[2 * s + 1];
+        std::int64_t id = get_random_item(run.generator, item_table);
+        if (!is_item_table(item_table)) {
+            // Not an item: the slot drops nothing, and no chance is kept for it.
+            newchances[s] = 0;
+            continue;
+        }
+        if (old_id == SPECIAL_ID && item_table == SPECIAL_TABLE) {
+            newchances[s] = 100;
+            id = SPECIAL_ID;
+        }
+        write_data(run.DATA_BASE, encode_u8_pair(id, item_table),
+                   items_at + 2 * static_cast<std::int64_t>(s));
+        run.sOutputLog += item_change_line(old_id, item_table, id, item_table);
+    }
+
+    // A monster left without any chance keeps its stored chance bytes.
+    if (newchances[0] > 0 || newchances[1] > 0) {
+        write_data(run.DATA_BASE, encode_u8_pair(newchances[0], newchances[1]),
+                   table.offset + match.groups[3].start);
+        run.sOutputLog += "Drop Chances: " + render_pair(dropchances[0], dropchances[1]) + " -> " +
+                          render_pair(newchances[0], newchances[1]) + "\n\n";
+    }
+}
+
+}  // namespace
+
+void randomize_drops(Run& run) {
+    say(run.console, "Randomizing Drops...");
+
+    append_banner(run.sOutputLog, "      =========", "LOOT SPACE DROP TABLE");
+    const TableScan spaces = take_table(run.DATA_BASE, TABLE_DROPS_SPACES);
+    for (const Match& match : find_records(spaces, drop_spaces_regex))
+        randomize_loot_space(run, spaces, match);
+
+    append_banner(run.sOutputLog, "     ========", "MONSTER DROP TABLE");
+    const TableScan monsters = take_table(run.DATA_BASE, TABLE_DROPS_MONSTERS);
+    for (const Match& match : find_records(monsters, drop_monsters_regex))
+        randomize_monster_drop(run, monsters, match);
+
+    say(run.console, "Done.");
+}

@@ -1,6 +1,113 @@
+// Weapons, shields and accessories. Every item found gets its price through
+// the price rule (when prices are randomized) and new ATK, DEF, MAG, SPD and
+// HP: the stored stats varied, or in the stat shuffle fresh tier draws that
+// are then varied. Every field is written back, changed or not, and every
+// item gets a log entry with its old and new values.
 #include "randomizers/equipment.h"
 
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "data/draws.h"
+#include "data/record_fields.h"
+#include "data/table_directory.h"
+#include "frontend/change_log.h"
+#include "frontend/console.h"
 #include "frontend/run.h"
 
-// Not built yet: the records of this area are left as they are.
-void randomize_equipment(Run& run) { (void)run; }
+namespace {
+
+// Stat shuffle tiers. The wide last tier makes a strong item possible but
+// rare; the negative lower ends let a side stat cost the wearer.
+constexpr Tier MAIN_STAT[] = {{1, 10}, {1, 10}, {1, 50}, {1, 50}, {1, 100}, {1, 300}};
+constexpr Tier OFF_STAT[] = {{-2, 10}, {-2, 10}, {-10, 50}, {-10, 50}, {-20, 100}, {-60, 300}};
+constexpr Tier HP_STAT[] = {{0, 10}, {0, 10}, {0, 50}, {0, 50}, {0, 100}, {0, 300}};
+constexpr Tier ACCESSORY_STAT[] = {{0, 10}, {0, 10}, {-2, 50}, {-2, 50}, {-5, 100}, {-15, 300}};
+
+enum Stat { ATK, DEF, MAG, SPD, HP, STAT_COUNT };
+
+struct EquipmentTable {
+    std::int64_t offset;
+    std::string_view pattern;
+    std::string_view rule;
+    std::string_view title;
+    std::string_view first_line;
+    // The name sits in `name_group`, or in `other_name_group` when the first
+    // took no part in the match (shields: "Demon Shield" or any other name).
+    int name_group;
+    int other_name_group;
+    int price_group;
+    int stat_groups[STAT_COUNT];  // ATK, DEF, MAG, SPD, HP
+    std::span<const Tier> tiers[STAT_COUNT];
+    double variance;
+};
+
+std::string record_name(const TableScan& table, const Match& match, const EquipmentTable& t) {
+    const bool first = match.groups[static_cast<std::size_t>(t.name_group)].matched;
+    return read_text(table, match, first ? t.name_group : t.other_name_group);
+}
+
+void randomize_item(Run& run, const EquipmentTable& t, const TableScan& table, const Match& match) {
+    const RunOptions& o = run.options;
+    const Field id = read_field(table, match, 2, Codec::u8);
+    const std::string name = record_name(table, match, t);
+    Field price = read_field(table, match, t.price_group, Codec::i32);
+    Field stats[STAT_COUNT];
+    for (int s = 0; s < STAT_COUNT; ++s) stats[s] = read_field(table, match, t.stat_groups[s], Codec::i16);
+
+    price.value = price_rule(run.generator, price.old_value, o.bSTATSHUFFLE_EQUIP, price_settings(o));
+    if (o.bSTATSHUFFLE_EQUIP)
+        for (int s = 0; s < STAT_COUNT; ++s) stats[s].value = tiered_draw(run.generator, t.tiers[s]);
+    for (Field& stat : stats)
+        stat.value = varied_value(run.generator, stat.value, t.variance, o.fMULTIPLIER_EQUIP);
+
+    write_field(run.DATA_BASE, price, Codec::i32);
+    for (const Field& stat : stats) write_field(run.DATA_BASE, stat, Codec::i16);
+
+    // The game shows HP in tens; the log follows the game, the record does not.
+    const Field& hp = stats[HP];
+    run.sOutputLog += std::string(t.first_line) + render_int(id.old_value) + "\n" +
+                      "Name: " + name + "\n" +
+                      "Price: " + render_pair(price) + " G\n" +
+                      "Stats: " + render_pair(stats[ATK]) + " ATK / " + render_pair(stats[DEF]) +
+                      " DEF / " + render_pair(stats[MAG]) + " MAG / " + render_pair(stats[SPD]) +
+                      " SPD / " + render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
+}
+
+void randomize_table(Run& run, const EquipmentTable& t) {
+    append_banner(run.sOutputLog, t.rule, t.title);
+    const TableScan table = take_table(run.DATA_BASE, t.offset);
+    for (const Match& match : find_records(table, t.pattern)) randomize_item(run, t, table, match);
+}
+
+}  // namespace
+
+void randomize_equipment(Run& run) {
+    say(run.console, "Randomizing Equipment...");
+    const RunOptions& o = run.options;
+
+    const EquipmentTable weapons{TABLE_STATS_WEAPONS, weapon_regex,
+                                 "  ========", "WEAPON TABLE", "Weapon ID #",
+                                 5, 5, 8, {9, 10, 11, 12, 13},
+                                 {MAIN_STAT, OFF_STAT, OFF_STAT, OFF_STAT, HP_STAT},
+                                 o.fSTRENGTH_EQATTACK};
+    // Shields store DEF before ATK; DEF is their main stat.
+    const EquipmentTable shields{TABLE_STATS_SHIELDS, shield_regex,
+                                 "  ========", "SHIELD TABLE", "Shield ID #",
+                                 6, 7, 10, {12, 11, 13, 14, 15},
+                                 {OFF_STAT, MAIN_STAT, OFF_STAT, OFF_STAT, HP_STAT},
+                                 o.fSTRENGTH_EQDEFENSE};
+    const EquipmentTable accessories{TABLE_STATS_MISC, misc_regex,
+                                     "   ========", "ACCESSORY TABLE", "Accessory ID #",
+                                     5, 5, 8, {9, 10, 11, 12, 13},
+                                     {ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT,
+                                      ACCESSORY_STAT},
+                                     o.fSTRENGTH_EQMISC};
+
+    // Each window is taken when its turn comes, after the writes before it.
+    randomize_table(run, weapons);
+    randomize_table(run, shields);
+    randomize_table(run, accessories);
+    say(run.console, "Done.");
+}

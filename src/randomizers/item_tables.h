@@ -6,4 +6,6 @@
 
 struct Generator;
 
+// A random id of item table `table_id`, in at most one generator call. Tables
+// 131 and 132 and every number without a table give 0 and draw nothing.
 std::int64_t get_random_item(Generator& generator, std::int64_t table_id);

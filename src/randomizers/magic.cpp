@@ -1,6 +1,87 @@
+// Offense, defense and field magic. Every spell found gets its price through
+// the price rule (when prices are randomized) and a new potency: the stored
+// one varied, or in the stat shuffle a fresh tier draw that is then varied.
+// Potencies are stored in hundredths and logged as the game shows them.
 #include "randomizers/magic.h"
 
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "data/draws.h"
+#include "data/record_fields.h"
+#include "data/table_directory.h"
+#include "frontend/change_log.h"
+#include "frontend/console.h"
 #include "frontend/run.h"
 
-// Not built yet: the records of this area are left as they are.
-void randomize_magic(Run& run) { (void)run; }
+namespace {
+
+// Potency tiers, in hundredths (a stored 150 is a potency of 1.5).
+constexpr Tier OFFENSE_POTENCY[] = {{50, 125}, {50, 125}, {100, 250}, {100, 250}, {200, 500}, {200, 500}};
+constexpr Tier DEFENSE_POTENCY[] = {{1, 10}, {1, 10}, {3, 30}, {3, 30}, {5, 50}, {1, 90}};
+constexpr Tier FIELD_POTENCY[] = {{10, 50}, {10, 50}, {25, 100}, {25, 100}, {50, 200}, {50, 200}};
+
+// The three tables share one record layout: id in group 2, name in group 5,
+// price in group 7 and potency in group 8. The price lies 9 bytes plus the
+// name and its fill behind the record's start, which is where group 7 starts.
+constexpr int ID_GROUP = 2;
+constexpr int NAME_GROUP = 5;
+constexpr int PRICE_GROUP = 7;
+constexpr int POTENCY_GROUP = 8;
+
+struct MagicTable {
+    std::int64_t offset;
+    std::string_view pattern;
+    std::string_view rule;
+    std::string_view title;
+    std::string_view first_line;
+    std::span<const Tier> tiers;
+    double variance;
+};
+
+void randomize_spell(Run& run, const MagicTable& t, const TableScan& table, const Match& match) {
+    const RunOptions& o = run.options;
+    const Field id = read_field(table, match, ID_GROUP, Codec::u8);
+    const std::string name = read_text(table, match, NAME_GROUP);
+    Field price = read_field(table, match, PRICE_GROUP, Codec::i32);
+    Field potency = read_field(table, match, POTENCY_GROUP, Codec::i16);
+
+    price.value = price_rule(run.generator, price.old_value, o.bSTATSHUFFLE_MAGIC, price_settings(o));
+    if (o.bSTATSHUFFLE_MAGIC) potency.value = tiered_draw(run.generator, t.tiers);
+    potency.value = varied_value(run.generator, potency.value, t.variance, o.fMULTIPLIER_MAGIC);
+
+    write_field(run.DATA_BASE, price, Codec::i32);
+    write_field(run.DATA_BASE, potency, Codec::i16);
+
+    run.sOutputLog += std::string(t.first_line) + render_int(id.old_value) + "\n" +
+                      "Name: " + name + "\n" +
+                      "Price: " + render_pair(price) + " G\n" +
+                      "Potency: " +
+                      render_pair(static_cast<double>(potency.old_value) / 100.0,
+                                  static_cast<double>(potency.value) / 100.0) +
+                      "\n\n";
+}
+
+void randomize_table(Run& run, const MagicTable& t) {
+    append_banner(run.sOutputLog, t.rule, t.title);
+    const TableScan table = take_table(run.DATA_BASE, t.offset);
+    for (const Match& match : find_records(table, t.pattern)) randomize_spell(run, t, table, match);
+}
+
+}  // namespace
+
+void randomize_magic(Run& run) {
+    say(run.console, "Randomizing Magic...");
+    const RunOptions& o = run.options;
+    randomize_table(run, {TABLE_STATS_MAGIC_ATTACK, offensemagic_regex, "     =========",
+                          "OFFENSE MAGIC TABLE", "Offensive Magic ID #", OFFENSE_POTENCY,
+                          o.fSTRENGTH_MGATTACK});
+    randomize_table(run, {TABLE_STATS_MAGIC_DEFENSE, defensemagic_regex, "     =========",
+                          "DEFENSE MAGIC TABLE", "Defensive Magic ID #", DEFENSE_POTENCY,
+                          o.fSTRENGTH_MGDEFENSE});
+    randomize_table(run, {TABLE_STATS_MAGIC_FIELD, fieldmagic_regex, "    =========",
+                          "FIELD MAGIC TABLE", "Field Magic ID #", FIELD_POTENCY,
+                          o.fSTRENGTH_MGFIELD});
+    say(run.console, "Done.");
+}

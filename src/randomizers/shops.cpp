@@ -1,6 +1,117 @@
+// Weapon, item and magic shops. A shop's stock is runs of one-byte ids, each
+// run ended by 0x00. Every slot gets a new id, and eight fixed items always go
+// into the first six item shops.
 #include "randomizers/shops.h"
 
-#include "frontend/run.h"
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
 
-// Not built yet: the records of this area are left as they are.
-void randomize_shops(Run& run) { (void)run; }
+#include "data/codecs.h"
+#include "data/draws.h"
+#include "data/record_fields.h"
+#include "data/table_directory.h"
+#include "frontend/change_log.h"
+#include "frontend/console.h"
+#include "frontend/run.h"
+#include "randomizers/item_tables.h"
+
+namespace {
+
+// The ids a shop may sell without exploits. The order fixes what a pick returns.
+constexpr std::int64_t WEAPON_IDS[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                       14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                                       27, 28, 29, 30, 31, 32, 33, 34, 36, 38, 39, 40, 42,
+                                       43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 54, 57, 60};
+constexpr std::int64_t SHIELD_IDS[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                       25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37};
+constexpr std::int64_t ITEM_IDS[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 14, 15, 16,
+                                     17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30, 31, 32,
+                                     33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 46};
+
+// The fixed items: one each in item shops 1 to 4, two each in shops 5 and 6.
+constexpr std::int64_t FORCED_IDS[] = {8, 20, 28, 30, 32, 36, 39, 40};
+
+// The item table the item shops draw from under exploits.
+constexpr std::int64_t SHOP_ITEM_TABLE = 5;
+
+// Sets slot i of `group` to the id that `new_id(i)` chooses, writes it and logs it.
+template <typename NewId>
+void restock(Run& run, const TableScan& table, const Match& match, int group,
+             std::string_view label, NewId new_id) {
+    const auto slots = group_bytes(match, table.window, group);
+    const std::int64_t at = table.offset + match.groups[static_cast<std::size_t>(group)].start;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::int64_t id = new_id(i);
+        write_data(run.DATA_BASE, encode_u8(id), at + static_cast<std::int64_t>(i));
+        run.sOutputLog.append(label);
+        run.sOutputLog += render_int(slots[i]) + " -> " + render_int(id) + "\n";
+    }
+    run.sOutputLog += "\n";
+}
+
+std::int64_t pick_from(Generator& generator, std::span<const std::int64_t> ids) {
+    return pick(generator, ids);
+}
+
+void restock_weapon_shops(Run& run) {
+    append_banner(run.sOutputLog, "    =========", "WEAPON SHOP TABLE");
+    const bool exploits = run.options.bEXPLOITS;
+    const TableScan table = take_table(run.DATA_BASE, TABLE_SHOP_EQUIP);
+    for (const Match& match : find_records(table, shop_equips_regex)) {
+        restock(run, table, match, 1, "Weapon ID Change: ", [&](std::size_t) {
+            return exploits ? draw(run.generator, 1, 67) : pick_from(run.generator, WEAPON_IDS);
+        });
+        restock(run, table, match, 2, "Shield ID Change: ", [&](std::size_t) {
+            return exploits ? draw(run.generator, 1, 40) : pick_from(run.generator, SHIELD_IDS);
+        });
+    }
+}
+
+void restock_item_shops(Run& run) {
+    append_banner(run.sOutputLog, "    =======", "ITEM SHOP TABLE");
+    int matchcount = 0;
+    std::vector<std::int64_t> forced(std::begin(FORCED_IDS), std::end(FORCED_IDS));
+    const TableScan table = take_table(run.DATA_BASE, TABLE_SHOP_CONSUME);
+    for (const Match& match : find_records(table, shop_consume_regex)) {
+        ++matchcount;
+        restock(run, table, match, 1, "Consume ID Change: ", [&](std::size_t i) {
+            const bool forced_slot = (matchcount <= 6 && i == 0) ||
+                                     ((matchcount == 5 || matchcount == 6) && i == 1);
+            if (forced_slot) {
+                // Each forced id is placed once: the pick takes it out of the list.
+                const std::int64_t id = pick_from(run.generator, forced);
+                forced.erase(std::find(forced.begin(), forced.end(), id));
+                return id;
+            }
+            if (run.options.bEXPLOITS) return get_random_item(run.generator, SHOP_ITEM_TABLE);
+            return pick_from(run.generator, ITEM_IDS);
+        });
+    }
+}
+
+void restock_magic_shops(Run& run) {
+    append_banner(run.sOutputLog, "    ========", "MAGIC SHOP TABLE");
+    const TableScan table = take_table(run.DATA_BASE, TABLE_SHOP_MAGIC);
+    for (const Match& match : find_records(table, shop_magic_regex)) {
+        restock(run, table, match, 1, "Field Magic ID Change: ",
+                [&](std::size_t) { return draw(run.generator, 56, 93); });
+        restock(run, table, match, 2, "Offense Magic ID Change: ",
+                [&](std::size_t) { return draw(run.generator, 1, 23); });
+        restock(run, table, match, 3, "Defense Magic ID Change: ",
+                [&](std::size_t) { return draw(run.generator, 31, 48); });
+    }
+}
+
+}  // namespace
+
+void randomize_shops(Run& run) {
+    say(run.console, "Randomizing Shops...");
+    restock_weapon_shops(run);
+    restock_item_shops(run);
+    restock_magic_shops(run);
+    say(run.console, "Done.");
+}
