@@ -4,9 +4,10 @@
 set -euo pipefail
 
 packages=(g++ cmake make)
-if [ "${1:-build}" = test ]; then
-  packages+=(libgtest-dev libpcre2-dev python3)
-fi
+case "${1:-build}" in
+  test) packages+=(libgtest-dev libpcre2-dev python3) ;;
+  bench) packages+=(python3 time) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

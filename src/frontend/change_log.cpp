@@ -49,7 +49,8 @@ std::string render_decimal(double value) {
         if (digits.size() > 1) text += "." + digits.substr(1);
         const int magnitude = std::abs(exponent);
         text += exponent < 0 ? "e-" : "e+";
-        text += (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+        if (magnitude < 10) text += '0';
+        text += std::to_string(magnitude);
     }
     return text;
 }
@@ -59,7 +60,9 @@ std::string render_pair(std::int64_t first, std::int64_t second) {
 }
 
 std::string render_pair(double first, double second) {
-    return "[" + render_decimal(first) + ", " + render_decimal(second) + "]";
+    std::string text = "[";
+    text.append(render_decimal(first)).append(", ").append(render_decimal(second)).append("]");
+    return text;
 }
 
 std::string render_pair(const Field& field) { return render_pair(field.old_value, field.value); }
