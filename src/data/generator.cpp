@@ -80,7 +80,7 @@ Generator seeded_generator(std::string_view seed_text) {
 
 std::int64_t draw_below(Generator& generator, std::int64_t n) {
     const auto limit = static_cast<std::uint32_t>(n);
-    const int bits = std::bit_width(limit);
+    const int bits = static_cast<int>(std::bit_width(limit));
     std::uint32_t r;
     do {
         r = static_cast<std::uint32_t>(generator.engine()) >> (32 - bits);

@@ -1,0 +1,253 @@
+// A whole run over a game image whose 18 table windows come from the fuzzer.
+// The input gives the answers (areas on or off, stat shuffles, exploits,
+// multipliers and variances from everyday to absurd, the price floor, the
+// seed), then the bytes of each window: raw bytes and records sampled from
+// the table's pattern. The run must not crash or hit undefined behaviour; a
+// value too large for its field may end it with a fatal error. Either way,
+// every write must lie inside one capture group of a match that PCRE2 finds
+// in the window's original bytes, and every byte outside the writes must keep
+// its value.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/fatal.h"
+#include "data/game_image.h"
+#include "data/table_directory.h"
+#include "frontend/change_log.h"
+#include "frontend/console.h"
+#include "frontend/run.h"
+#include "pcre2_scan.h"
+#include "record_tables.h"
+#include "window_builder.h"
+
+namespace {
+
+struct Table {
+    explicit Table(std::string_view text) : sampler(text), scanner(text) {}
+    RecordSampler sampler;
+    Pcre2Scanner scanner;
+};
+
+const std::vector<Table>& tables() {
+    static const std::vector<Table> all = [] {
+        std::vector<Table> list;
+        for (std::string_view text : TABLE_PATTERNS) list.emplace_back(text);
+        return list;
+    }();
+    return all;
+}
+
+[[noreturn]] void failed(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+// Settings the clamps must cope with: in range, on the edges, outside, not a
+// number, infinite, and now and then any bit pattern at all.
+double decimal_setting(ChoiceStream& in) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double special[] = {0.0,  -0.0,   0.05,  0.25, 1.0,  2.0, 3.0, 10.0,
+                                         -1.0, 1e-300, 1e300, inf,  -inf, 0.5, 1.5, nan};
+    const std::uint8_t choice = in.next();
+    if (choice < 16) return special[choice];
+    if (choice == 0xFF) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | in.next();
+        return std::bit_cast<double>(bits);
+    }
+    return (choice - 16) / 64.0;  // 0 to 3.73 in small steps
+}
+
+std::int64_t integer_setting(ChoiceStream& in) {
+    const std::uint8_t choice = in.next();
+    if (choice == 0xFF) return std::numeric_limits<std::int64_t>::max();
+    if (choice == 0xFE) return std::numeric_limits<std::int64_t>::min();
+    return ((std::int64_t{choice} << 8) | in.next()) % 1200 - 100;
+}
+
+// The answers as the questions would leave them: follow-ups of a disabled
+// area keep their defaults and its shuffle stays off.
+RunOptions options_from(ChoiceStream& in) {
+    const std::uint8_t areas = in.next();
+    const std::uint8_t flags = in.next();
+    RunOptions o;
+    o.bRANDOM_EQUIP = areas & 0x01;
+    if (o.bRANDOM_EQUIP) {
+        o.bSTATSHUFFLE_EQUIP = flags & 0x01;
+        o.fMULTIPLIER_EQUIP = decimal_setting(in);
+        o.fSTRENGTH_EQATTACK = decimal_setting(in);
+        o.fSTRENGTH_EQDEFENSE = decimal_setting(in);
+        o.fSTRENGTH_EQMISC = decimal_setting(in);
+    }
+    o.bRANDOM_MAGIC = areas & 0x02;
+    if (o.bRANDOM_MAGIC) {
+        o.bSTATSHUFFLE_MAGIC = flags & 0x02;
+        o.fMULTIPLIER_MAGIC = decimal_setting(in);
+        o.fSTRENGTH_MGATTACK = decimal_setting(in);
+        o.fSTRENGTH_MGDEFENSE = decimal_setting(in);
+        o.fSTRENGTH_MGFIELD = decimal_setting(in);
+    }
+    o.bRANDOM_CLASS = areas & 0x04;
+    if (o.bRANDOM_CLASS) {
+        o.bSTATSHUFFLE_CLASS = flags & 0x04;
+        o.fMULTIPLIER_CLASS = decimal_setting(in);
+        o.fSTRENGTH_CBASE = decimal_setting(in);
+        o.fSTRENGTH_CLEVELUP = decimal_setting(in);
+        o.fSTRENGTH_CSALARY = decimal_setting(in);
+        o.fSTRENGTH_CCAPACITY = decimal_setting(in);
+    }
+    o.bRANDOM_MONSTER = areas & 0x08;
+    if (o.bRANDOM_MONSTER) {
+        o.bSTATSHUFFLE_MONSTER = flags & 0x08;
+        o.fMULTIPLIER_MONSTER = decimal_setting(in);
+        o.fSTRENGTH_MONBASE = decimal_setting(in);
+    }
+    o.bRANDOM_CONSUME = areas & 0x10;
+    o.bRANDOM_SHOPS = areas & 0x20;
+    o.bRANDOM_DROPS = areas & 0x40;
+    o.bRANDOM_PRICES = areas & 0x80;
+    if (o.bRANDOM_PRICES) {
+        o.iMINIMUM_VALUE = integer_setting(in);
+        o.fSTRENGTH_VALUES = decimal_setting(in);
+        o.bSTATSHUFFLE_CONSUME = o.bRANDOM_CONSUME && (flags & 0x10);
+    }
+    o.bEXPLOITS = flags & 0x20;
+    const int seed_length = in.next() % 16;
+    for (int i = 0; i < seed_length; ++i) o.sSEED += static_cast<char>(in.next());
+    o.bOUTPUTLOG = flags & 0x40;
+    return o;
+}
+
+// The settings step and the randomizers, in the run's fixed order.
+void run_areas(Run& run) {
+    RunOptions& o = run.options;
+    if (o.bRANDOM_PRICES) {
+        clamp_price_settings(o);
+        run.sOutputLog += price_settings_section(o);
+    }
+    if (o.bRANDOM_EQUIP) {
+        clamp_equipment_settings(o);
+        run.sOutputLog += equipment_settings_section(o);
+    }
+    if (o.bRANDOM_MAGIC) {
+        clamp_magic_settings(o);
+        run.sOutputLog += magic_settings_section(o);
+    }
+    if (o.bRANDOM_CLASS) {
+        clamp_class_settings(o);
+        run.sOutputLog += class_settings_section(o);
+    }
+    if (o.bRANDOM_MONSTER) {
+        clamp_monster_settings(o);
+        run.sOutputLog += monster_settings_section(o);
+    }
+    if (o.bRANDOM_EQUIP) randomize_equipment(run);
+    if (o.bRANDOM_MAGIC) randomize_magic(run);
+    if (o.bRANDOM_CLASS) randomize_classes(run);
+    if (o.bRANDOM_MONSTER) randomize_monsters(run);
+    if (o.bRANDOM_SHOPS) randomize_shops(run);
+    if (o.bRANDOM_DROPS) randomize_drops(run);
+    if (o.bRANDOM_CONSUME) randomize_consumables(run);
+}
+
+// For each position of the window, the furthest end of a capture group (of
+// any match PCRE2 finds) that covers it; 0 where none does. A write of
+// [b, e) lies inside one group exactly when e <= reach[b].
+std::vector<std::int32_t> group_reach(const Pcre2Scanner& scanner, const WindowBytes& window) {
+    std::vector<std::int32_t> reach(window.size(), 0);
+    for (const Match& match : scanner.scan(window)) {
+        for (std::size_t k = 1; k < match.groups.size(); ++k) {
+            const GroupSpan& group = match.groups[k];
+            if (!group.matched) continue;
+            const auto end = static_cast<std::int32_t>(group.start + group.length);
+            for (std::int64_t p = group.start; p < group.start + group.length; ++p) {
+                auto& furthest = reach[static_cast<std::size_t>(p)];
+                furthest = std::max(furthest, end);
+            }
+        }
+    }
+    return reach;
+}
+
+// The table window that holds all of [begin, end), or the directory's size.
+std::size_t window_of(std::int64_t begin, std::int64_t end) {
+    for (std::size_t i = 0; i < TABLE_DIRECTORY.size(); ++i)
+        if (begin >= TABLE_DIRECTORY[i].offset &&
+            end <= TABLE_DIRECTORY[i].offset + TABLE_DIRECTORY[i].length)
+            return i;
+    return TABLE_DIRECTORY.size();
+}
+
+void check_writes(const GameImage& image, const std::vector<WindowBytes>& original) {
+    if (image.windows.size() != original.size()) failed("the image lost or gained windows");
+    // Reaches are computed only for windows that were written to.
+    std::vector<std::vector<std::int32_t>> reach(original.size());
+    std::vector<std::vector<std::uint8_t>> written(original.size());
+    for (const auto& [begin, end] : image.written) {
+        const std::size_t i = window_of(begin, end);
+        if (i == original.size() || begin >= end)
+            failed("write [" + std::to_string(begin) + ", " + std::to_string(end) +
+                   ") lies in no table window");
+        if (written[i].empty()) {
+            reach[i] = group_reach(tables()[i].scanner, original[i]);
+            written[i].assign(original[i].size(), 0);
+        }
+        const std::int64_t offset = TABLE_DIRECTORY[i].offset;
+        if (end - offset > reach[i][static_cast<std::size_t>(begin - offset)])
+            failed("write [" + std::to_string(begin) + ", " + std::to_string(end) + ") in the " +
+                   std::string(TABLE_DIRECTORY[i].name) +
+                   " window is not inside one capture group of a match");
+        for (std::int64_t p = begin; p < end; ++p) written[i][static_cast<std::size_t>(p - offset)] = 1;
+    }
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        const HeldWindow& held = image.windows[i];
+        if (held.offset != TABLE_DIRECTORY[i].offset || !held.present || held.loaded != original[i] ||
+            held.bytes.size() != original[i].size())
+            failed("the " + std::string(TABLE_DIRECTORY[i].name) + " window was moved or resized");
+        for (std::size_t p = 0; p < original[i].size(); ++p)
+            if ((written[i].empty() || !written[i][p]) && held.bytes[p] != original[i][p])
+                failed("byte " + std::to_string(p) + " of the " + std::string(TABLE_DIRECTORY[i].name) +
+                       " window changed without a write");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ChoiceStream in(data, size);
+    const RunOptions options = options_from(in);
+
+    GameImage image;
+    image.path = "GAME.PAC";
+    image.file_size = ARCHIVE_END_OF_TABLES;
+    std::vector<WindowBytes> original;
+    for (std::size_t i = 0; i < TABLE_DIRECTORY.size(); ++i) {
+        const auto length = static_cast<std::size_t>(TABLE_DIRECTORY[i].length);
+        WindowBytes window;
+        append_pieces(tables()[i].sampler, in, window, length, 1 + in.next() % 16);
+        window.resize(length, 0);
+        original.push_back(window);
+        image.windows.push_back(HeldWindow{TABLE_DIRECTORY[i].offset, true, window, window});
+    }
+
+    std::istringstream no_input;
+    std::ostringstream progress;
+    Console console{no_input, progress};
+    Run run{console, std::move(image), options, seeded_generator(options.sSEED), log_header(options)};
+    try {
+        run_areas(run);
+    } catch (const FatalError& error) {
+        if (error.message.find("does not fit a") == std::string::npos)
+            failed("unexpected fatal error: " + error.message);
+    }
+    check_writes(run.DATA_BASE, original);
+    return 0;
+}
