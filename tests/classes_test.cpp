@@ -119,7 +119,7 @@ const std::string BANNERS[] = {
 // The class entries: everything from the first class banner to the end of the
 // log (classes are the only area on in these runs).
 std::string class_entries(const test::TempDir& dir, const std::string& seed) {
-    const std::string log = test::read_file(dir / ("VelmoraWii_" + seed + ".txt"));
+    const std::string log = test::read_log(dir / ("VelmoraWii_" + seed + ".txt"));
     const auto at = log.find(BANNERS[0]);
     return at == std::string::npos ? "(no class banner in the log)\n" + log : log.substr(at);
 }

@@ -147,7 +147,7 @@ TEST(ConsumablesTest, PricesAndGiftValuesAreRewrittenAndLogged) {
         EXPECT_NE(result.out.find("Randomizing Consumables...\nDone.\nWriting to GAME.PAC...\n"),
                   std::string::npos);
 
-        const std::string log = test::read_file(dir / "VelmoraWii_gifts.txt");
+        const std::string log = test::read_log(dir / "VelmoraWii_gifts.txt");
         const auto banner = log.find(CONSUMABLE_BANNER);
         ASSERT_NE(banner, std::string::npos);
         EXPECT_EQ(log.substr(banner), consumables_log(c.expected))
@@ -301,7 +301,7 @@ TEST(FullRunTest, EveryAreaAndFlagOnRandomizesEveryTableTheSameWayTwice) {
                                   "Writing to output log...\nDone.\n"),
                   std::string::npos)
             << result.out;
-        logs[pass] = test::read_file(dir / "VelmoraWii_everything.txt");
+        logs[pass] = test::read_log(dir / "VelmoraWii_everything.txt");
     }
 
     const auto tables = tables_of(logs[0]);

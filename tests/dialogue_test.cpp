@@ -63,6 +63,7 @@ struct Fixture {
 
 TEST(DialogueTest, APassWithEveryAreaOffRewritesNothingAndLogsTheHeader) {
     Fixture f;
+    test::write_file(f.dir / "VelmoraWii_s.txt", "the log of an earlier run with this seed");
     const auto result = test::run_tool(f.dir.path, "\n0\n" + all_areas_off("s"));
     EXPECT_EQ(result.out, test::BANNER + PATH_PROMPT + BACKUP_PROMPT + PROMPTS_ALL_AREAS_OFF +
                               "Writing to GAME.PAC...\nDone.\n"
@@ -71,7 +72,8 @@ TEST(DialogueTest, APassWithEveryAreaOffRewritesNothingAndLogsTheHeader) {
     EXPECT_EQ(result.err, "error: end of input\n");
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(test::read_file(f.dir / "GAME.PAC"), f.archive);
-    EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_s.txt"), header("00000000", "00000", "s"));
+    EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_s.txt"),
+              test::platform_lines(header("00000000", "00000", "s")));
     EXPECT_EQ(test::folder_entries(f.dir.path),
               (std::vector<std::string>{"GAME.PAC", "VelmoraWii_s.txt"}));
 }
@@ -131,7 +133,7 @@ TEST(DialogueTest, SettingsAreClampedBeforeTheyAreLogged) {
         "Class Inventory Capacity Strength Variance: 0.8\n\n"
         "|-------------------->\n| MONSTER SETTINGS  <\n|-------------------->\n"
         "Monster Strength Multiplier: 0.25\nMonster Base Stats Strength Variance: 0.0\n\n";
-    const std::string log = test::read_file(f.dir / "VelmoraWii_a_b.txt");
+    const std::string log = test::read_log(f.dir / "VelmoraWii_a_b.txt");
     EXPECT_EQ(log.substr(0, expected.size()), expected);
 }
 
@@ -169,7 +171,7 @@ TEST(DialogueTest, TheConsumableShuffleAnswerIsYesForAnyNonZeroNumber) {
              {"2", "00001"}, {"-1", "00001"}, {"0", "00000"}, {"00", "00000"}}) {
         Fixture f(true);
         test::run_tool(f.dir.path, "\n0\n0\n0\n0\n0\n1\n0\n0\n1\n5\n0.5\n" + answer + "\n0\ns\n1\n");
-        const std::string log = test::read_file(f.dir / "VelmoraWii_s.txt");
+        const std::string log = test::read_log(f.dir / "VelmoraWii_s.txt");
         EXPECT_EQ(log.substr(0, header("00001001", flag, "s").size()), header("00001001", flag, "s"))
             << answer;
     }
@@ -178,7 +180,8 @@ TEST(DialogueTest, TheConsumableShuffleAnswerIsYesForAnyNonZeroNumber) {
 TEST(DialogueTest, SeedsNameTheLogFile) {
     Fixture f;
     test::run_tool(f.dir.path, "\n0\n" + all_areas_off("a/b"));
-    EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_a_b.txt"), header("00000000", "00000", "a/b"));
+    EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_a_b.txt"),
+              test::platform_lines(header("00000000", "00000", "a/b")));
 
     Fixture timed;
     test::run_tool(timed.dir.path, "\n0\n" + all_areas_off(""));
@@ -193,18 +196,21 @@ TEST(DialogueTest, SeedsNameTheLogFile) {
     EXPECT_EQ(time.find_first_not_of("0123456789"), 10U) << name;
     EXPECT_EQ(time[10], '.') << name;
     EXPECT_EQ(time.find_first_not_of("0123456789", 11), std::string::npos) << name;
-    EXPECT_EQ(test::read_file(timed.dir / name), header("00000000", "00000", time));
+    EXPECT_EQ(test::read_file(timed.dir / name),
+              test::platform_lines(header("00000000", "00000", time)));
 
     Fixture blank;
     test::run_tool(blank.dir.path, "\n0\n" + all_areas_off(" "));
-    EXPECT_EQ(test::read_file(blank.dir / "VelmoraWii_ .txt"), header("00000000", "00000", " "));
+    EXPECT_EQ(test::read_file(blank.dir / "VelmoraWii_ .txt"),
+              test::platform_lines(header("00000000", "00000", " ")));
 }
 
 TEST(DialogueTest, CrLfLineEndsAndALastLineWithoutOneAreAnswers) {
     Fixture f;
     const auto result = test::run_tool(f.dir.path, "\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\nx\r\n1");
     EXPECT_EQ(result.err, "error: end of input\n");
-    EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_x.txt"), header("00000000", "00000", "x"));
+    EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_x.txt"),
+              test::platform_lines(header("00000000", "00000", "x")));
 }
 
 TEST(DialogueTest, EndOfInputInALaterPassKeepsTheEarlierRunsFiles) {
@@ -266,7 +272,15 @@ TEST(DialogueTest, ALogNameTooLongFailsAfterTheSave) {
     const std::string seed(300, 's');
     const auto result = test::run_tool(f.dir.path, "\n0\n" + all_areas_off(seed));
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "error: cannot write VelmoraWii_" + seed + ".txt: File name too long\n");
+    const std::string failed = "error: cannot write VelmoraWii_" + seed + ".txt: ";
+#ifdef _WIN32
+    // Windows runtimes word the reason their own way.
+    EXPECT_EQ(result.err.substr(0, failed.size()), failed);
+    EXPECT_GT(result.err.size(), failed.size() + 1);
+    EXPECT_EQ(result.err.back(), '\n');
+#else
+    EXPECT_EQ(result.err, failed + "File name too long\n");
+#endif
     EXPECT_NE(result.out.find("Writing to GAME.PAC...\nDone.\nWriting to output log...\n"), std::string::npos);
     EXPECT_EQ(result.out.substr(result.out.size() - 25), "Writing to output log...\n");
     EXPECT_EQ(test::folder_entries(f.dir.path), (std::vector<std::string>{"GAME.PAC"}));

@@ -232,7 +232,7 @@ TEST(DropsTest, ItemsAndChancesAreRewrittenAndLoggedWithAndWithoutExploits) {
         EXPECT_EQ(result.err, "error: end of input\n");
         EXPECT_NE(result.out.find("Randomizing Drops...\nDone.\nWriting to GAME.PAC...\n"),
                   std::string::npos);
-        const std::string log = test::read_file(dir / "VelmoraWii_loot42.txt");
+        const std::string log = test::read_log(dir / "VelmoraWii_loot42.txt");
         const auto banner = log.find(LOOT_BANNER);
         ASSERT_NE(banner, std::string::npos);
         EXPECT_EQ(log.substr(banner), c.log) << "exploits " << c.exploits;

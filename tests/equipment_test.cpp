@@ -124,7 +124,7 @@ const std::string WEAPON_BANNER = "  ========\nWEAPON TABLE\n  ========\n\n";
 
 // Equipment is the only area on in these runs, so its entries end the log.
 std::string equipment_entries(const test::TempDir& dir, const std::string& seed) {
-    const std::string log = test::read_file(dir / ("VelmoraWii_" + seed + ".txt"));
+    const std::string log = test::read_log(dir / ("VelmoraWii_" + seed + ".txt"));
     const auto at = log.find(WEAPON_BANNER);
     return at == std::string::npos ? "(no weapon banner in the log)\n" + log : log.substr(at);
 }

@@ -94,7 +94,7 @@ const std::string OFFENSE_BANNER = "     =========\nOFFENSE MAGIC TABLE\n     ==
 
 // Magic is the only area on in these runs, so its entries end the log.
 std::string magic_entries(const test::TempDir& dir, const std::string& seed) {
-    const std::string log = test::read_file(dir / ("VelmoraWii_" + seed + ".txt"));
+    const std::string log = test::read_log(dir / ("VelmoraWii_" + seed + ".txt"));
     const auto at = log.find(OFFENSE_BANNER);
     return at == std::string::npos ? "(no offense magic banner in the log)\n" + log : log.substr(at);
 }

@@ -88,7 +88,7 @@ const std::string BANNER = "       ==========\nMONSTER BASE STATS TABLE\n       
 // The monster entries: everything from the banner to the end of the log
 // (monsters are the only area on in these runs).
 std::string monster_entries(const test::TempDir& dir, const std::string& seed) {
-    const std::string log = test::read_file(dir / ("VelmoraWii_" + seed + ".txt"));
+    const std::string log = test::read_log(dir / ("VelmoraWii_" + seed + ".txt"));
     const auto at = log.find(BANNER);
     return at == std::string::npos ? "(no monster banner in the log)\n" + log : log.substr(at);
 }

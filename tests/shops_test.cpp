@@ -179,7 +179,7 @@ TEST(ShopsTest, EverySlotIsRestockedAndLoggedWithAndWithoutExploits) {
         EXPECT_NE(result.out.find("Randomizing Shops...\nDone.\nWriting to GAME.PAC...\n"),
                   std::string::npos);
 
-        const std::string log = test::read_file(dir / "VelmoraWii_shop4.txt");
+        const std::string log = test::read_log(dir / "VelmoraWii_shop4.txt");
         const auto banner = log.find(WEAPON_BANNER);
         ASSERT_NE(banner, std::string::npos);
         EXPECT_EQ(log.substr(banner), shop_log(c.stock, c.news)) << "exploits " << c.exploits;

@@ -9,7 +9,10 @@
 
 #include "frontend/answers.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #endif
 
@@ -51,6 +54,42 @@ void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string platform_lines(const std::string& text) {
+#ifdef _WIN32
+    std::string lines;
+    for (char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return lines;
+#else
+    return text;
+#endif
+}
+
+namespace {
+
+// Undoes platform_lines, insisting that every line end is the platform's.
+std::string lines_from_platform(const std::string& bytes, const std::string& what) {
+#ifdef _WIN32
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        if (bytes[i] == '\r' || (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')))
+            throw std::runtime_error(what + " has a line end other than CR LF at byte " +
+                                     std::to_string(i));
+        text += bytes[i];
+    }
+    return text;
+#else
+    (void)what;
+    return bytes;
+#endif
+}
+
+}  // namespace
+
+std::string read_log(const fs::path& path) {
+    return lines_from_platform(read_file(path), path.filename().string());
 }
 
 std::vector<std::string> folder_entries(const fs::path& folder) {
@@ -101,23 +140,69 @@ std::string answer_script(const Answers& a) {
     return script;
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// A handle that the tool inherits as one of its standard streams.
+HANDLE inheritable_file(const fs::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ, &inherit, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string());
+    return file;
+}
+
+// Starts the tool in `folder` with its standard streams on the three files and
+// returns its exit status.
+int run_with_streams(const fs::path& folder, const fs::path& in, const fs::path& out,
+                     const fs::path& err) {
+    const fs::path tool = fs::path(VELMORA_BINARY).make_preferred();
+    HANDLE streams[] = {inheritable_file(in, GENERIC_READ, OPEN_EXISTING),
+                        inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS),
+                        inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS)};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = streams[0];
+    startup.hStdOutput = streams[1];
+    startup.hStdError = streams[2];
+    std::wstring command_line = L"\"" + tool.wstring() + L"\"";
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(tool.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, folder.c_str(), &startup, &process);
+    for (HANDLE stream : streams) CloseHandle(stream);
+    if (!started) throw std::runtime_error("cannot start " + tool.string());
+    DWORD exit_code = 0;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    const BOOL finished = GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (!finished) throw std::runtime_error("lost the exit status of " + tool.string());
+    return static_cast<int>(exit_code);
+}
+
+}  // namespace
+
+#endif
+
 ToolResult run_tool(const fs::path& folder, const std::string& answers) {
     // The answer script and the captured streams live beside the folder, so a
     // test can compare the folder's entries exactly.
     TempDir io;
     write_file(io / "answers", answers);
+    ToolResult result;
+#ifdef _WIN32
+    result.exit_code = run_with_streams(folder, io / "answers", io / "out", io / "err");
+#else
     const std::string command = "cd \"" + folder.string() + "\" && \"" VELMORA_BINARY "\" < \"" +
                                 (io / "answers").string() + "\" > \"" + (io / "out").string() +
                                 "\" 2> \"" + (io / "err").string() + "\"";
     const int status = std::system(command.c_str());
-    ToolResult result;
-#ifdef _WIN32
-    result.exit_code = status;
-#else
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
-    result.out = read_file(io / "out");
-    result.err = read_file(io / "err");
+    result.out = lines_from_platform(read_file(io / "out"), "the tool's standard output");
+    result.err = lines_from_platform(read_file(io / "err"), "the tool's standard error");
     return result;
 }
 

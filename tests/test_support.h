@@ -23,6 +23,13 @@ struct TempDir {
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
+// Text with the platform's line ends: "\r\n" on Windows, "\n" elsewhere.
+std::string platform_lines(const std::string& text);
+
+// A change log as text with "\n" line ends. On Windows, where the file must
+// have "\r\n" line ends, a bare "\n" or "\r" in it is an error.
+std::string read_log(const std::filesystem::path& path);
+
 // The names of the entries of `folder`, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 
@@ -33,6 +40,8 @@ struct ToolResult {
 };
 
 // Runs velmora-randomizer in `folder` with `answers` as its whole standard input.
+// `out` and `err` have "\n" line ends; on Windows the tool writes them in text
+// mode, with "\r\n", which is checked and undone.
 ToolResult run_tool(const std::filesystem::path& folder, const std::string& answers);
 
 // The answers of one pass, as typed. answer_script sends a follow-up answer

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tool and its tests twice, plainly and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in both builds.
+# UndefinedBehaviorSanitizer, and runs every test in both builds; then runs
+# the fuzzers (clang, sanitizers on) and the whole suite built for Windows
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +18,8 @@ for variant in plain sanitize; do
   cmake --build "$build" -j "$jobs"
   ctest --test-dir "$build" -j "$jobs" --output-on-failure
 done
+
+# The fuzzers need clang and run in their own sanitizer build.
+bash tools/fuzz.sh
+
+bash tools/test_windows.sh

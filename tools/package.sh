@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds release archives of the tool and its README with CPack:
+#   build/pkg/linux/velmora-randomizer-<version>-Linux.tar.gz
+#   build/pkg/windows/velmora-randomizer-<version>-win64.zip (cross-built with MinGW-w64)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install_deps.sh build
+if ! dpkg -s g++-mingw-w64-x86-64-posix >/dev/null 2>&1; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq g++-mingw-w64-x86-64-posix
+fi
+
+for platform in linux windows; do
+  build="build/pkg/$platform"
+  toolchain=()
+  [ "$platform" = windows ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
+  echo "=== $platform package ==="
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF "${toolchain[@]}" >/dev/null
+  cmake --build "$build" -j 2 --target velmora-randomizer
+  (cd "$build" && cpack)
+done
