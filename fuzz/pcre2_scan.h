@@ -1,6 +1,7 @@
-// PCRE2 as a second, independent engine for the record patterns: the same
-// scan as the matcher's (from 0, then from each match end) over the same
-// bytes, giving Match values that compare directly with the matcher's.
+// PCRE2 as a second, independent engine for the record patterns, used by the
+// matcher's fuzzer and its differential test: the same scan as the matcher's
+// (from 0, then from each match end) over the same bytes, giving Match values
+// that compare directly with the matcher's.
 #pragma once
 
 #define PCRE2_CODE_UNIT_WIDTH 8

@@ -3,8 +3,6 @@
 // from mutated records of each table) and must agree on every match and every
 // group. A second test does the same for small random patterns in the notation,
 // to cover combinations the record patterns do not use.
-#include <pcre2.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "data/pattern.h"
+#include "pcre2_scan.h"
 #include "randomizers/classes.h"
 #include "randomizers/consumables.h"
 #include "randomizers/drops.h"
@@ -31,88 +30,6 @@ namespace {
 std::span<const std::uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
-
-// PCRE2's \s is smaller than the game's whitespace set, so \s and \S (which
-// occur only inside classes) become the explicit byte ranges.
-std::string to_pcre2(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            char next = text[++i];
-            if (next == 's') {
-                out += R"(\x{09}-\x{0d}\x{1c}-\x{20}\x{85}\x{a0})";
-            } else if (next == 'S') {
-                out += R"(\x{00}-\x{08}\x{0e}-\x{1b}\x{21}-\x{84}\x{86}-\x{9f}\x{a1}-\x{ff})";
-            } else {
-                out += '\\';
-                out += next;
-            }
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-struct Pcre2 {
-    explicit Pcre2(std::string_view text) {
-        const std::string converted = to_pcre2(text);
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        // Byte-exact: no UTF or Unicode properties, `.` matches every byte, and
-        // no auto-possessification that could skip backtracking paths.
-        code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(converted.data()), converted.size(),
-                                 PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP | PCRE2_NO_AUTO_POSSESS,
-                                 &error, &offset, nullptr));
-        if (!code) {
-            PCRE2_UCHAR message[256];
-            pcre2_get_error_message(error, message, sizeof message);
-            ADD_FAILURE() << "PCRE2 rejects " << converted << ": " << reinterpret_cast<const char*>(message);
-            return;
-        }
-        data.reset(pcre2_match_data_create_from_pattern(code.get(), nullptr));
-        pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &capture_count);
-    }
-
-    // The same scan as the matcher's: from 0, then from each match end.
-    std::vector<Match> scan(const std::string& window) {
-        std::vector<Match> matches;
-        if (!code) return matches;
-        PCRE2_SIZE from = 0;
-        while (from <= window.size()) {
-            int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(window.data()), window.size(), from,
-                                 0, data.get(), nullptr);
-            if (rc == PCRE2_ERROR_NOMATCH) break;
-            if (rc <= 0) {
-                ADD_FAILURE() << "pcre2_match failed with " << rc;
-                break;
-            }
-            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-            Match m;
-            m.start = static_cast<std::int64_t>(ovector[0]);
-            m.end = static_cast<std::int64_t>(ovector[1]);
-            m.groups.resize(capture_count + 1);
-            for (std::size_t k = 0; k < m.groups.size() && k < static_cast<std::size_t>(rc); ++k) {
-                if (ovector[2 * k] == PCRE2_UNSET) continue;
-                m.groups[k] = GroupSpan{true, static_cast<std::int64_t>(ovector[2 * k]),
-                                        static_cast<std::int64_t>(ovector[2 * k + 1] - ovector[2 * k])};
-            }
-            from = m.end > m.start ? ovector[1] : ovector[1] + 1;
-            matches.push_back(std::move(m));
-        }
-        return matches;
-    }
-
-    struct CodeFree {
-        void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-    };
-    struct DataFree {
-        void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
-    };
-    std::unique_ptr<pcre2_code, CodeFree> code;
-    std::unique_ptr<pcre2_match_data, DataFree> data;
-    std::uint32_t capture_count = 0;
-};
 
 std::string describe(const Match& m) {
     std::ostringstream out;
@@ -436,14 +353,13 @@ TEST(PatternPcre2, RecordPatternsAgreeOnEveryMatch) {
     for (const Table& table : kTables) {
         SCOPED_TRACE(table.name);
         Pattern ours = prepare_pattern(table.text);
-        Pcre2 theirs(table.text);
-        ASSERT_TRUE(theirs.code);
-        ASSERT_EQ(static_cast<std::uint32_t>(ours.group_count), theirs.capture_count);
+        const Pcre2Scanner theirs(table.text);
+        ASSERT_EQ(static_cast<std::uint32_t>(ours.group_count), theirs.capture_count());
         std::size_t compared = 0;
         for (int i = 0; i < 1000; ++i) {
             const std::string window = i < 150 ? random_window(rng) : record_window(rng, table.text);
             const std::vector<Match> mine = scan(ours, bytes_of(window));
-            ASSERT_TRUE(agree(table.name, window, mine, theirs.scan(window)));
+            ASSERT_TRUE(agree(table.name, window, mine, theirs.scan(bytes_of(window))));
             compared += mine.size();
         }
         // Windows built from records must give plenty of matches, or the
@@ -504,15 +420,14 @@ TEST(PatternPcre2, RandomPatternsAgree) {
         if (text.empty()) text = "a";
         SCOPED_TRACE(text);
         Pattern ours = prepare_pattern(text);
-        Pcre2 theirs(text);
-        ASSERT_TRUE(theirs.code);
-        ASSERT_EQ(static_cast<std::uint32_t>(ours.group_count), theirs.capture_count);
+        const Pcre2Scanner theirs(text);
+        ASSERT_EQ(static_cast<std::uint32_t>(ours.group_count), theirs.capture_count());
         for (int w = 0; w < 20; ++w) {
             std::string window(static_cast<std::size_t>(gen.between(0, 12)), '\0');
             static const std::string symbols = "ab\0\x85 -c"s;
             for (char& c : window) c = symbols[static_cast<std::size_t>(gen.between(0, 6))];
             const std::vector<Match> mine = scan(ours, bytes_of(window));
-            ASSERT_TRUE(agree(text, window, mine, theirs.scan(window)));
+            ASSERT_TRUE(agree(text, window, mine, theirs.scan(bytes_of(window))));
             compared += mine.size();
         }
     }
