@@ -2,7 +2,7 @@
 # Builds the tool and its tests twice, plainly and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test in both builds; then runs
 # the fuzzers (clang, sanitizers on) and the whole suite built for Windows
-# under Wine.
+# under Wine, and makes the release packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,3 +23,6 @@ done
 bash tools/fuzz.sh
 
 bash tools/test_windows.sh
+
+# The release packages must build on both platforms.
+bash tools/package.sh
