@@ -84,29 +84,12 @@ void write_archive(const std::filesystem::path& path, const ClassTables& t) {
                                          {TABLE_CLASS_CAPACITY, joined(t.capacity)}});
 }
 
-// Where two files first differ, or "" when they hold the same bytes. Read in
-// blocks: the archives reach past 186 MB, most of it zero.
-std::string first_difference(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
-    if (!in_a || !in_b) return "cannot open " + a.string() + " or " + b.string();
-    std::string block_a(1 << 20, '\0'), block_b(1 << 20, '\0');
-    for (std::int64_t at = 0;; at += in_a.gcount()) {
-        in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
-        in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
-        const auto n = static_cast<std::size_t>(std::min(in_a.gcount(), in_b.gcount()));
-        for (std::size_t i = 0; i < n; ++i)
-            if (block_a[i] != block_b[i]) return "first difference at byte " + std::to_string(at + static_cast<std::int64_t>(i));
-        if (in_a.gcount() != in_b.gcount()) return "lengths differ";
-        if (n == 0) return "";
-    }
-}
-
 // The archive after the run must be the same file holding `after`: a stray
 // write anywhere shows.
 std::string archive_differs_from(const test::TempDir& dir, const ClassTables& after) {
     test::TempDir expected;
     write_archive(expected / "GAME.PAC", after);
-    return first_difference(dir / "GAME.PAC", expected / "GAME.PAC");
+    return test::file_difference(dir / "GAME.PAC", expected / "GAME.PAC");
 }
 
 const std::string BANNERS[] = {

@@ -91,24 +91,6 @@ std::string consumables_log(const Values& v) {
            " G\nKing's Gift Value: " + pair(-300, v.vase_value) + " G\n\n";
 }
 
-// The two files hold the same bytes. Read in chunks: the archives are 186 MB,
-// and the first difference is reported by its offset.
-void expect_same_files(const std::filesystem::path& actual, const std::filesystem::path& expected) {
-    std::ifstream a(actual, std::ios::binary), b(expected, std::ios::binary);
-    ASSERT_TRUE(a.is_open() && b.is_open());
-    std::vector<char> chunk_a(1 << 22), chunk_b(1 << 22);
-    for (std::int64_t offset = 0;;) {
-        a.read(chunk_a.data(), static_cast<std::streamsize>(chunk_a.size()));
-        b.read(chunk_b.data(), static_cast<std::streamsize>(chunk_b.size()));
-        const std::streamsize n = std::min(a.gcount(), b.gcount());
-        const auto at = std::mismatch(chunk_a.begin(), chunk_a.begin() + n, chunk_b.begin()).first;
-        ASSERT_TRUE(at == chunk_a.begin() + n && a.gcount() == b.gcount())
-            << "the archives differ at offset " << offset + (at - chunk_a.begin());
-        if (n == 0) return;
-        offset += n;
-    }
-}
-
 TEST(ConsumablesTest, PricesAndGiftValuesAreRewrittenAndLogged) {
     struct Case {
         std::string prices, shuffle;
@@ -155,7 +137,7 @@ TEST(ConsumablesTest, PricesAndGiftValuesAreRewrittenAndLogged) {
 
         archive_maker::write_sparse_archive((dir / "expected").string(), ARCHIVE_END_OF_TABLES,
                                             records(c.expected));
-        expect_same_files(dir / "GAME.PAC", dir / "expected");
+        EXPECT_EQ(test::file_difference(dir / "GAME.PAC", dir / "expected"), "");
     }
 }
 
@@ -233,7 +215,7 @@ TEST(ConsumablesTest, AGiftValueBeyondI32EndsTheProgramAndKeepsTheArchive) {
     test::TempDir expected;
     archive_maker::write_sparse_archive((expected / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
                                         placed);
-    expect_same_files(dir / "GAME.PAC", expected / "GAME.PAC");
+    EXPECT_EQ(test::file_difference(dir / "GAME.PAC", expected / "GAME.PAC"), "");
 }
 
 // The table banners of a log in order, each with the text behind it up to the
@@ -319,7 +301,7 @@ TEST(FullRunTest, EveryAreaAndFlagOnRandomizesEveryTableTheSameWayTwice) {
                           "MONSTER DROP TABLE", "CONSUMABLE TABLE", "GIFT TABLE"}));
 
     EXPECT_TRUE(logs[0] == logs[1]);
-    expect_same_files(first / "GAME.PAC", second / "GAME.PAC");
+    EXPECT_EQ(test::file_difference(first / "GAME.PAC", second / "GAME.PAC"), "");
 }
 
 }  // namespace

@@ -168,24 +168,6 @@ const std::string LOG_WITH_EXPLOITS =
     "Loot ID Change: [2, 1] -> [47, 1]\n"
     "Loot ID Change: [1, 130] -> [2, 130]\n";
 
-// The two files hold the same bytes. Read in chunks: the archives are 186 MB,
-// and the first difference is reported by its offset.
-void expect_same_files(const std::filesystem::path& actual, const std::filesystem::path& expected) {
-    std::ifstream a(actual, std::ios::binary), b(expected, std::ios::binary);
-    ASSERT_TRUE(a.is_open() && b.is_open());
-    std::vector<char> chunk_a(1 << 22), chunk_b(1 << 22);
-    for (std::int64_t offset = 0;;) {
-        a.read(chunk_a.data(), static_cast<std::streamsize>(chunk_a.size()));
-        b.read(chunk_b.data(), static_cast<std::streamsize>(chunk_b.size()));
-        const std::streamsize n = std::min(a.gcount(), b.gcount());
-        const auto at = std::mismatch(chunk_a.begin(), chunk_a.begin() + n, chunk_b.begin()).first;
-        ASSERT_TRUE(at == chunk_a.begin() + n && a.gcount() == b.gcount())
-            << "the archives differ at offset " << offset + (at - chunk_a.begin());
-        if (n == 0) return;
-        offset += n;
-    }
-}
-
 TEST(DropsTest, ItemsAndChancesAreRewrittenAndLoggedWithAndWithoutExploits) {
     struct Case {
         std::string exploits;
@@ -236,7 +218,7 @@ TEST(DropsTest, ItemsAndChancesAreRewrittenAndLoggedWithAndWithoutExploits) {
         const auto banner = log.find(LOOT_BANNER);
         ASSERT_NE(banner, std::string::npos);
         EXPECT_EQ(log.substr(banner), c.log) << "exploits " << c.exploits;
-        expect_same_files(dir / "GAME.PAC", dir / "expected");
+        EXPECT_EQ(test::file_difference(dir / "GAME.PAC", dir / "expected"), "");
     }
 }
 

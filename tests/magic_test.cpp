@@ -73,23 +73,6 @@ const Spells STORED = {
     {38, "Light Step", 1000, 0},
 };
 
-// The offset of the first byte at which the two files differ, or -1 when they
-// are equal; read in pieces, since an archive is some 180 MB.
-std::int64_t first_difference(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    if (!fa || !fb) return 0;
-    std::vector<char> ba(1 << 20), bb(1 << 20);
-    for (std::int64_t offset = 0;; offset += static_cast<std::int64_t>(ba.size())) {
-        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
-        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
-        const auto na = fa.gcount(), nb = fb.gcount();
-        for (std::streamsize i = 0; i < std::min(na, nb); ++i)
-            if (ba[static_cast<std::size_t>(i)] != bb[static_cast<std::size_t>(i)]) return offset + i;
-        if (na != nb) return offset + std::min(na, nb);
-        if (na == 0) return -1;
-    }
-}
-
 const std::string OFFENSE_BANNER = "     =========\nOFFENSE MAGIC TABLE\n     =========\n\n";
 
 // Magic is the only area on in these runs, so its entries end the log.
@@ -184,7 +167,7 @@ TEST(MagicTest, RunsWriteEveryPriceAndPotencyAndLogEverySpell) {
                   std::string::npos)
             << c.seed;
         EXPECT_EQ(magic_entries(dir, c.seed), c.log) << c.seed;
-        EXPECT_EQ(first_difference(dir / "GAME.PAC", expected / "GAME.PAC"), -1) << c.seed;
+        EXPECT_EQ(test::file_difference(dir / "GAME.PAC", expected / "GAME.PAC"), "") << c.seed;
     }
 }
 

@@ -140,24 +140,6 @@ const Stock NEW_WITH_EXPLOITS{
      {30, 9, 42, 4, 27, 19, 49, 20}},
     {{67, 71, 89, 93, 78, 65, 78, 61}, {22, 4, 13, 20}, {31, 42, 32, 33}}};
 
-// The two files hold the same bytes. Read in chunks: the archives are 186 MB,
-// and the first difference is reported by its offset.
-void expect_same_files(const std::filesystem::path& actual, const std::filesystem::path& expected) {
-    std::ifstream a(actual, std::ios::binary), b(expected, std::ios::binary);
-    ASSERT_TRUE(a.is_open() && b.is_open());
-    std::vector<char> chunk_a(1 << 22), chunk_b(1 << 22);
-    for (std::int64_t offset = 0;;) {
-        a.read(chunk_a.data(), static_cast<std::streamsize>(chunk_a.size()));
-        b.read(chunk_b.data(), static_cast<std::streamsize>(chunk_b.size()));
-        const std::streamsize n = std::min(a.gcount(), b.gcount());
-        const auto at = std::mismatch(chunk_a.begin(), chunk_a.begin() + n, chunk_b.begin()).first;
-        ASSERT_TRUE(at == chunk_a.begin() + n && a.gcount() == b.gcount())
-            << "the archives differ at offset " << offset + (at - chunk_a.begin());
-        if (n == 0) return;
-        offset += n;
-    }
-}
-
 TEST(ShopsTest, EverySlotIsRestockedAndLoggedWithAndWithoutExploits) {
     struct Case {
         std::string exploits;
@@ -186,7 +168,7 @@ TEST(ShopsTest, EverySlotIsRestockedAndLoggedWithAndWithoutExploits) {
 
         archive_maker::write_sparse_archive((dir / "expected").string(), ARCHIVE_END_OF_TABLES,
                                             placed(restocked(c.stock, c.news)));
-        expect_same_files(dir / "GAME.PAC", dir / "expected");
+        EXPECT_EQ(test::file_difference(dir / "GAME.PAC", dir / "expected"), "");
     }
 }
 

@@ -92,6 +92,23 @@ std::string read_log(const fs::path& path) {
     return lines_from_platform(read_file(path), path.filename().string());
 }
 
+std::string file_difference(const fs::path& a, const fs::path& b) {
+    std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
+    if (!in_a || !in_b) return "cannot open " + a.string() + " or " + b.string();
+    std::string block_a(1 << 20, '\0'), block_b(1 << 20, '\0');
+    for (std::int64_t at = 0;; at += in_a.gcount()) {
+        in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+        in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+        const auto n = static_cast<std::size_t>(std::min(in_a.gcount(), in_b.gcount()));
+        const auto at_a = std::mismatch(block_a.begin(), block_a.begin() + static_cast<std::ptrdiff_t>(n),
+                                        block_b.begin()).first;
+        if (at_a != block_a.begin() + static_cast<std::ptrdiff_t>(n))
+            return "first difference at byte " + std::to_string(at + (at_a - block_a.begin()));
+        if (in_a.gcount() != in_b.gcount()) return "lengths differ";
+        if (n == 0) return "";
+    }
+}
+
 std::vector<std::string> folder_entries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))

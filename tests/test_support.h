@@ -30,6 +30,10 @@ std::string platform_lines(const std::string& text);
 // have "\r\n" line ends, a bare "\n" or "\r" in it is an error.
 std::string read_log(const std::filesystem::path& path);
 
+// "" when the two files hold the same bytes, else where they first differ.
+// Archives are compared in blocks: they reach past 186 MB.
+std::string file_difference(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The names of the entries of `folder`, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 
