@@ -126,38 +126,6 @@ RunOptions options_from(ChoiceStream& in) {
     return o;
 }
 
-// The settings step and the randomizers, in the run's fixed order.
-void run_areas(Run& run) {
-    RunOptions& o = run.options;
-    if (o.bRANDOM_PRICES) {
-        clamp_price_settings(o);
-        run.sOutputLog += price_settings_section(o);
-    }
-    if (o.bRANDOM_EQUIP) {
-        clamp_equipment_settings(o);
-        run.sOutputLog += equipment_settings_section(o);
-    }
-    if (o.bRANDOM_MAGIC) {
-        clamp_magic_settings(o);
-        run.sOutputLog += magic_settings_section(o);
-    }
-    if (o.bRANDOM_CLASS) {
-        clamp_class_settings(o);
-        run.sOutputLog += class_settings_section(o);
-    }
-    if (o.bRANDOM_MONSTER) {
-        clamp_monster_settings(o);
-        run.sOutputLog += monster_settings_section(o);
-    }
-    if (o.bRANDOM_EQUIP) randomize_equipment(run);
-    if (o.bRANDOM_MAGIC) randomize_magic(run);
-    if (o.bRANDOM_CLASS) randomize_classes(run);
-    if (o.bRANDOM_MONSTER) randomize_monsters(run);
-    if (o.bRANDOM_SHOPS) randomize_shops(run);
-    if (o.bRANDOM_DROPS) randomize_drops(run);
-    if (o.bRANDOM_CONSUME) randomize_consumables(run);
-}
-
 // For each position of the window, the furthest end of a capture group (of
 // any match PCRE2 finds) that covers it; 0 where none does. A write of
 // [b, e) lies inside one group exactly when e <= reach[b].
@@ -243,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Console console{no_input, progress};
     Run run{console, std::move(image), options, seeded_generator(options.sSEED), log_header(options)};
     try {
-        run_areas(run);
+        randomize_run(run);
     } catch (const FatalError& error) {
         if (error.message.find("does not fit a") == std::string::npos)
             failed("unexpected fatal error: " + error.message);

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "data/fatal.h"
 #include "data/table_directory.h"
@@ -16,17 +19,38 @@ namespace {
 
 std::string errno_text() { return std::strerror(errno); }
 
+// A path as typed, fit for a one-line message: control bytes are shown as
+// \xNN and a very long path is cut.
+std::string shown(std::string_view path) {
+    constexpr std::size_t longest = 256;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < path.size() && i < longest; ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 0x0F];
+        } else {
+            text += static_cast<char>(byte);
+        }
+    }
+    if (path.size() > longest) text += "...";
+    return text;
+}
+
 // Only a regular file can be an archive; a folder or a FIFO would make the
-// read fail oddly or block forever.
+// read fail oddly or block forever. A NUL byte would end the name early at
+// the system call, so the tool would work on another file than the one typed.
 void require_regular_file(const std::string& path, const char* action) {
+    const std::string failed = std::string("cannot ") + action + " " + shown(path) + ": ";
+    if (path.find('\0') != std::string::npos) fatal(failed + "a file name cannot hold a NUL byte");
     std::error_code ec;
     fs::file_status status = fs::status(fs::path(path), ec);
-    if (ec) fatal(std::string("cannot ") + action + " " + path + ": " + ec.message());
+    if (ec) fatal(failed + ec.message());
     if (fs::is_directory(status))
-        fatal(std::string("cannot ") + action + " " + path + ": " +
-              std::make_error_code(std::errc::is_a_directory).message());
-    if (!fs::is_regular_file(status))
-        fatal(std::string("cannot ") + action + " " + path + ": not a regular file");
+        fatal(failed + std::make_error_code(std::errc::is_a_directory).message());
+    if (!fs::is_regular_file(status)) fatal(failed + "not a regular file");
 }
 
 constexpr std::size_t NO_WINDOW = static_cast<std::size_t>(-1);
@@ -42,21 +66,16 @@ std::size_t window_holding(const GameImage& image, std::int64_t begin, std::int6
     return NO_WINDOW;
 }
 
-// Joins overlapping and touching writes of one window, so the save makes one
-// write call per changed stretch. Writes never cross a window's edge, and two
-// windows that touch are kept apart.
+// One stretch per changed window, from its first written byte to its last, so
+// the save makes one write call per changed window instead of one per field.
+// The bytes between two writes are written back as they were loaded, and the
+// save has checked that the file still holds them. Two windows that touch are
+// kept apart.
 std::vector<std::pair<std::int64_t, std::int64_t>> merged_ranges(const GameImage& image) {
-    auto ranges = image.written;
-    std::sort(ranges.begin(), ranges.end());
     std::vector<std::pair<std::int64_t, std::int64_t>> merged;
-    for (const auto& range : ranges) {
-        if (!merged.empty() && range.first <= merged.back().second &&
-            window_holding(image, range.first, range.second) ==
-                window_holding(image, merged.back().first, merged.back().second))
-            merged.back().second = std::max(merged.back().second, range.second);
-        else
-            merged.push_back(range);
-    }
+    for (const HeldWindow& window : image.windows)
+        if (window.changed_begin < window.changed_end)
+            merged.emplace_back(window.changed_begin, window.changed_end);
     return merged;
 }
 
@@ -68,22 +87,27 @@ const std::uint8_t* held_bytes(const GameImage& image, std::int64_t begin, std::
     return bytes.data() + (begin - window.offset);
 }
 
+// Writes the ranges in order and stops at the first that fails; with `current`
+// unset it writes the bytes as loaded, and goes on past a failed range, to put
+// back whatever it can.
 bool write_ranges(std::fstream& file, const GameImage& image,
                   const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges, bool current) {
+    bool written = true;
     for (const auto& [begin, end] : ranges) {
         file.seekp(begin);
         file.write(reinterpret_cast<const char*>(held_bytes(image, begin, end, current)), end - begin);
-        if (!file) return false;
+        file.flush();
+        if (!file) {
+            if (current) return false;
+            written = false;
+            file.clear();
+        }
     }
-    return static_cast<bool>(file.flush());
+    return written;
 }
 
-// The file must still be the one that was loaded: same length, same bytes in
-// every table window. Anything else means another program replaced or changed
-// it, and writing our ranges into it would corrupt it.
-bool still_as_loaded(std::fstream& file, const GameImage& image) {
-    file.seekg(0, std::ios::end);
-    if (!file || static_cast<std::int64_t>(file.tellg()) != image.file_size) return false;
+// Whether every table window of the file holds the bytes it had at load.
+bool tables_as_loaded(std::istream& file, const GameImage& image) {
     for (const HeldWindow& window : image.windows) {
         if (!window.present) continue;
         Bytes now(window.loaded.size());
@@ -94,18 +118,33 @@ bool still_as_loaded(std::fstream& file, const GameImage& image) {
     return true;
 }
 
+// The file must still be the one that was loaded: same date, same length,
+// same table bytes. Anything else means another program replaced or changed
+// it, and writing our ranges into it would corrupt it.
+bool still_as_loaded(std::fstream& file, const GameImage& image, const std::string& pacfile_path) {
+    std::error_code ec;
+    if (fs::last_write_time(fs::path(pacfile_path), ec) != image.modified || ec) return false;
+    file.seekg(0, std::ios::end);
+    if (!file || static_cast<std::int64_t>(file.tellg()) != image.file_size) return false;
+    return tables_as_loaded(file, image);
+}
+
 }  // namespace
 
 GameImage load_pacfile(const std::string& pacfile_path) {
     require_regular_file(pacfile_path, "read");
-    std::ifstream file(fs::path(pacfile_path), std::ios::binary);
-    if (!file) fatal("cannot read " + pacfile_path + ": " + errno_text());
-
+    const std::string failed = "cannot read " + shown(pacfile_path) + ": ";
     GameImage image;
+    std::error_code ec;
+    image.modified = fs::last_write_time(fs::path(pacfile_path), ec);
+    if (ec) fatal(failed + ec.message());
+    std::ifstream file(fs::path(pacfile_path), std::ios::binary);
+    if (!file) fatal(failed + errno_text());
+
     image.path = pacfile_path;
     file.seekg(0, std::ios::end);
     image.file_size = static_cast<std::int64_t>(file.tellg());
-    if (!file || image.file_size < 0) fatal("cannot read " + pacfile_path + ": " + errno_text());
+    if (!file || image.file_size < 0) fatal(failed + errno_text());
 
     for (const TableWindow& table : TABLE_DIRECTORY) {
         HeldWindow window;
@@ -115,7 +154,7 @@ GameImage load_pacfile(const std::string& pacfile_path) {
             window.loaded.resize(static_cast<std::size_t>(table.length));
             file.seekg(table.offset);
             file.read(reinterpret_cast<char*>(window.loaded.data()), table.length);
-            if (!file) fatal("cannot read " + pacfile_path + ": " + errno_text());
+            if (!file) fatal(failed + errno_text());
             window.bytes = window.loaded;
         }
         image.windows.push_back(std::move(window));
@@ -130,7 +169,7 @@ Bytes get_offset_data(const GameImage& image, std::int64_t offset, std::int64_t 
         if (offset < table.offset || offset + count > table.offset + table.length) continue;
         const HeldWindow& window = image.windows[i];
         if (!window.present)
-            fatal(image.path + " is too short for the " + std::string(table.name) +
+            fatal(shown(image.path) + " is too short for the " + std::string(table.name) +
                   " table: it needs " + std::to_string(table.offset + table.length) +
                   " bytes and has " + std::to_string(image.file_size));
         const auto first = window.bytes.begin() + (offset - table.offset);
@@ -144,47 +183,82 @@ void write_data(GameImage& image, const Bytes& s, std::int64_t offset) {
     if (s.empty()) return;
     const std::int64_t end = offset + static_cast<std::int64_t>(s.size());
     if (end > image.file_size)
-        fatal("write at byte " + std::to_string(offset) + " lies past the end of " + image.path);
+        fatal("write at byte " + std::to_string(offset) + " lies past the end of " + shown(image.path));
     const std::size_t index = window_holding(image, offset, end);
     if (index == NO_WINDOW)
         fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
     HeldWindow& window = image.windows[index];
     std::copy(s.begin(), s.end(), window.bytes.begin() + (offset - window.offset));
     image.written.emplace_back(offset, end);
+    const bool first_write = window.changed_begin == window.changed_end;
+    window.changed_begin = first_write ? offset : std::min(window.changed_begin, offset);
+    window.changed_end = first_write ? end : std::max(window.changed_end, end);
 }
 
 void save_pacfile(const GameImage& image, const std::string& pacfile_path) {
     require_regular_file(pacfile_path, "write");
-    std::fstream file(fs::path(pacfile_path), std::ios::in | std::ios::out | std::ios::binary);
-    if (!file) fatal("cannot write " + pacfile_path + ": " + errno_text());
-    if (!still_as_loaded(file, image))
-        fatal(pacfile_path + " changed on disk after it was loaded; it was not written");
+    const std::string failed = "cannot write " + shown(pacfile_path) + ": ";
+    const fs::path path(pacfile_path);
+    const auto mode = std::ios::in | std::ios::out | std::ios::binary;
+    std::fstream file(path, mode);
+    if (!file) fatal(failed + errno_text());
+    if (!still_as_loaded(file, image, pacfile_path))
+        fatal(shown(pacfile_path) + " changed on disk after it was loaded; it was not written");
 
     const auto ranges = merged_ranges(image);
     file.clear();
     if (!write_ranges(file, image, ranges, true)) {
         const std::string reason = errno_text();
-        file.clear();
-        write_ranges(file, image, ranges, false);  // put the old bytes back where we can
-        fatal("cannot write " + pacfile_path + ": " + reason);
+        // Put the loaded bytes back through a fresh stream, so nothing the
+        // failed one still holds can reach the file after them. A range the
+        // failure kept from being written may fail again; reading the tables
+        // back through a third stream tells whether the file is as it was.
+        file.close();
+        std::fstream again(path, mode);
+        if (again) write_ranges(again, image, ranges, false);
+        again.close();
+        std::ifstream check(path, std::ios::binary);
+        if (!check || !tables_as_loaded(check, image))
+            fatal(failed + reason + "; some of its table bytes could not be put back as they were");
+        fatal(failed + reason);
     }
     file.close();
-    if (file.fail()) fatal("cannot write " + pacfile_path + ": " + errno_text());
+    if (file.fail()) fatal(failed + errno_text());
 }
 
 void make_backup(const std::string& path) {
     require_regular_file(path, "read");
-    if (!std::ifstream(fs::path(path), std::ios::binary))
-        fatal("cannot read " + path + ": " + errno_text());
+    std::ifstream in(fs::path(path), std::ios::binary);
+    if (!in) fatal("cannot read " + shown(path) + ": " + errno_text());
 
     const fs::path backup = fs::path(path + ".backup");
     const fs::path partial = fs::path(path + ".backup.partial");
     std::error_code ec;
-    fs::copy_file(fs::path(path), partial, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(partial, backup, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        fatal("cannot write " + backup.string() + ": " + ec.message());
+    fs::remove(partial, ec);  // left by a copy that was interrupted
+
+    // Copied in pieces rather than by the library, whose report of a failed
+    // write can be a bare "Input/output error" where the disk is full.
+    std::string failure;
+    const auto cannot_write = [&] { return "cannot write " + shown(backup.string()) + ": " + errno_text(); };
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out) failure = cannot_write();
+    std::vector<char> piece(std::size_t{1} << 20);
+    while (failure.empty() && !in.eof()) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        if (in.bad())
+            failure = "cannot read " + shown(path) + ": " + errno_text();
+        else if (!out.write(piece.data(), in.gcount()))
+            failure = cannot_write();
+    }
+    if (failure.empty() && !out.flush()) failure = cannot_write();
+    out.close();
+    if (failure.empty() && out.fail()) failure = cannot_write();
+    if (failure.empty()) {
+        fs::rename(partial, backup, ec);
+        if (ec) failure = "cannot write " + shown(backup.string()) + ": " + ec.message();
+    }
+    if (!failure.empty()) {
+        fs::remove(partial, ec);
+        fatal(failure);
     }
 }

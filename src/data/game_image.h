@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +20,16 @@ struct HeldWindow {
     bool present = false;  // false when the window reaches past the end of the file
     Bytes loaded;          // the file's bytes at load, to detect a file changed under us
     Bytes bytes;           // the current bytes, with every write of the run
+    // The stretch [changed_begin, changed_end) of the file that holds every
+    // write into this window; empty while nothing was written.
+    std::int64_t changed_begin = 0;
+    std::int64_t changed_end = 0;
 };
 
 struct GameImage {
     std::string path;
     std::int64_t file_size = 0;
+    std::filesystem::file_time_type modified{};  // the file's date at load
     std::vector<HeldWindow> windows;  // one per table, in directory order
     std::vector<std::pair<std::int64_t, std::int64_t>> written;  // [begin, end) of each write
 };
@@ -37,9 +43,11 @@ Bytes get_offset_data(const GameImage& image, std::int64_t offset, std::int64_t 
 void write_data(GameImage& image, const Bytes& s, std::int64_t offset);
 
 // Writes the changed ranges back into the file at `pacfile_path`, which must
-// still be the file that was loaded; on any failure the file is left as it was.
+// still be the file that was loaded (same date, length and table bytes); when
+// a write fails, the bytes already written are put back.
 void save_pacfile(const GameImage& image, const std::string& pacfile_path);
 
 // Copies `path` to `path` + ".backup" through a temporary file, so an earlier
-// backup survives a failed copy.
+// backup survives a failed or interrupted copy; a temporary file left by an
+// interrupted copy is replaced.
 void make_backup(const std::string& path);

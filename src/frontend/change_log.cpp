@@ -156,8 +156,20 @@ std::string log_file_name(std::string_view seed) {
     return name + ".txt";
 }
 
+namespace {
+
+const fs::path PARTIAL_LOG = "VelmoraWii.partial";
+
+}  // namespace
+
+void discard_partial_log() {
+    std::error_code ignored;
+    fs::remove(PARTIAL_LOG, ignored);
+}
+
 PendingLog::PendingLog(const std::string& sOutputLog, std::string_view seed)
-    : name(log_file_name(seed)), partial("VelmoraWii.partial") {
+    : name(log_file_name(seed)), partial(PARTIAL_LOG) {
+    discard_partial_log();
 #ifdef _WIN32
     std::string text;
     for (char c : sOutputLog) text += c == '\n' ? std::string("\r\n") : std::string(1, c);

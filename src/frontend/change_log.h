@@ -52,3 +52,6 @@ struct PendingLog {
 };
 
 void write_output_log(PendingLog& log);
+
+// Removes a log temporary that a run killed before its end left behind.
+void discard_partial_log();

@@ -17,6 +17,11 @@ struct Run {
     std::string sOutputLog;
 };
 
+// The settings step and the randomizers of every enabled area, in their fixed
+// order, on a run whose options are answered and whose generator is seeded:
+// everything of a run between the questions and the save, all in memory.
+void randomize_run(Run& run);
+
 // One run on the archive at `pacfile_path`: load, questions, seeding, change
 // log, randomizers, save, log file.
 void run_main(Console& console, const std::string& pacfile_path);

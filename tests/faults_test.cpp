@@ -1,0 +1,649 @@
+// Faults injected into real runs of the binary: a child process fed its
+// answers one at a time through a pipe, so a test can change the archive or
+// its folder before the last answer, interrupt the tool at a chosen step, run
+// it as an unprivileged user, or cap the size of the files it may write.
+// Whatever goes wrong, the archive must be either untouched or completely
+// randomized, an earlier backup must survive, no partial log or temporary file
+// may stay behind, and the error must say what happened.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "archive_maker.h"
+#include "data/table_directory.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Names = std::vector<std::string>;
+
+const std::string PATH_PROMPT =
+    "Type in path to game.pac file (or leave blank for 'GAME.PAC'). This will take a while to load.> ";
+const std::string BACKUP_PROMPT =
+    "Make a backup of the .pac file? [0-1] (Recommended if you haven't yet)> ";
+const std::string FIRST_RUN_PROMPT = "Allow Randomized Equipment? [0-1]> ";
+const std::string LOG_PROMPT = "Save Output Log? [0-1]> ";
+constexpr auto PATIENCE = 60s;  // no step of a run comes near this, even under the sanitizers
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t NOGROUP = 65534;
+
+// How the child is started.
+struct Limits {
+    bool unprivileged = false;  // as user nobody when the tests run as root, so permissions count
+    rlim_t file_size = RLIM_INFINITY;
+};
+
+struct Ended {
+    int exit_code = -1;  // -1 when a signal ended the tool
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// One run of velmora-randomizer in `folder`. Its standard input and output
+// are pipes, so the test can type answers one at a time, see each prompt, and
+// hold the tool at its next line of output by filling the pipe; its standard
+// error goes to a file beside the folder, so the folder holds only what the
+// tool leaves there.
+class Tool {
+public:
+    explicit Tool(const fs::path& folder, Limits limits = {}) {
+        ::signal(SIGPIPE, SIG_IGN);  // an answer to a tool that has ended is only lost
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        const int err = ::open((io_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool drop_root = limits.unprivileged && ::geteuid() == 0;
+        const std::string where = folder.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls from here to the exec.
+            if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+            if (::chdir(where.c_str()) != 0) ::_exit(127);
+            ::signal(SIGPIPE, SIG_DFL);
+            if (limits.file_size != RLIM_INFINITY) {
+                // A write past the cap then fails with EFBIG instead of killing the tool.
+                const rlimit cap{limits.file_size, limits.file_size};
+                if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(127);
+                ::signal(SIGXFSZ, SIG_IGN);
+            }
+            if (drop_root && (::setgroups(0, nullptr) != 0 || ::setgid(NOGROUP) != 0 ||
+                              ::setuid(NOBODY) != 0))
+                ::_exit(127);
+            ::execl(VELMORA_BINARY, VELMORA_BINARY, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(err);
+        input_ = in[1];
+        output_ = out[0];
+        output_writer_ = out[1];  // kept to fill the pipe; the tool's end of input is not awaited
+        // Not the writer: the tool shares it, and must block on a full pipe.
+        ::fcntl(output_, F_SETFL, O_NONBLOCK);
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+    }
+
+    ~Tool() {
+        for (const int fd : {input_, output_, output_writer_})
+            if (fd >= 0) ::close(fd);
+        if (!status_) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    void type(std::string_view bytes) {
+        while (!bytes.empty() && input_ >= 0) {
+            const ssize_t n = ::write(input_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // the tool has stopped reading
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // Waits until the tool has printed `text`; false if it ended first.
+    bool wait_for_output(std::string_view text) {
+        return wait_until([&] { return out_.find(text) != std::string::npos; });
+    }
+
+    bool wait_for_file(const fs::path& path) {
+        return wait_until([&] { return fs::exists(fs::symlink_status(path)); });
+    }
+
+    // Leaves room in the output pipe for `room` more bytes only, so the tool
+    // blocks on the first line that does not fit, until finish() reads on.
+    // A pipe of one page takes a short line whole or not at all. Call it
+    // while the tool waits for an answer.
+    void stall_output_after(std::size_t room) {
+        drain();
+        holding_ = true;
+        const int capacity = ::fcntl(output_writer_, F_SETPIPE_SZ, 1);
+        ASSERT_GT(capacity, static_cast<int>(room));
+        const std::string filler(static_cast<std::size_t>(capacity) - room, '\0');
+        ASSERT_EQ(::write(output_writer_, filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+        filler_ += filler.size();
+    }
+
+    void send(int signal) const { ::kill(pid_, signal); }
+
+    // Ends the input and waits for the tool to end.
+    Ended finish() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+        holding_ = false;
+        if (!wait_until([this] { return status_.has_value(); })) {
+            ADD_FAILURE() << "the tool did not end";
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            status_ = status;
+        }
+        drain();
+        Ended ended;
+        if (WIFEXITED(*status_)) ended.exit_code = WEXITSTATUS(*status_);
+        if (WIFSIGNALED(*status_)) ended.signal = WTERMSIG(*status_);
+        ended.out = out_;
+        ended.err = test::read_file(io_ / "err");
+        return ended;
+    }
+
+private:
+    // Reads what the tool has printed so far, without the filler.
+    void drain() {
+        if (holding_) return;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(output_, buffer, sizeof buffer)) > 0) {
+            const auto skipped = std::min(filler_, static_cast<std::size_t>(n));
+            filler_ -= skipped;
+            out_.append(buffer + skipped, static_cast<std::size_t>(n) - skipped);
+        }
+    }
+
+    // Polls `done` until it holds (true), the tool ends or time runs out (false).
+    bool wait_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (std::chrono::steady_clock::now() < deadline) {
+            drain();
+            if (done()) return true;
+            if (status_) return false;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+                drain();
+                return done();
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    test::TempDir io_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int output_writer_ = -1;
+    std::string out_;
+    std::size_t filler_ = 0;  // bytes of filler still in the pipe, ahead of the tool's output
+    bool holding_ = false;    // the output is left unread to hold the tool
+    std::optional<int> status_;
+};
+
+constexpr std::uint32_t ARCHIVE_SEED = 11;
+
+// The synthetic archive every full case starts from, made once per process
+// to compare against.
+const fs::path& pristine_archive() {
+    static const test::TempDir dir;
+    static const fs::path path = [] {
+        archive_maker::make_archive((dir / "GAME.PAC").string(), ARCHIVE_SEED);
+        return dir / "GAME.PAC";
+    }();
+    return path;
+}
+
+// A folder with GAME.PAC (the full synthetic archive, or a small file where
+// no area runs) and an older backup of it.
+struct Folder {
+    test::TempDir dir;
+    fs::path archive;  // a copy of what GAME.PAC holds at first
+    explicit Folder(bool full = true) {
+        if (full) {
+            archive_maker::make_archive((dir / "GAME.PAC").string(), ARCHIVE_SEED);
+            archive = pristine_archive();
+        } else {
+            test::write_file(dir / "GAME.PAC", "a small file: with every area off, any file is an archive");
+            archive = small / "GAME.PAC";
+            fs::copy_file(dir / "GAME.PAC", archive);
+        }
+        test::write_file(dir / "GAME.PAC.backup", "an older backup");
+    }
+    // Lets user nobody work in the folder as its owner would.
+    void hand_to_nobody() const {
+        if (::geteuid() != 0) return;
+        for (const auto& entry : fs::directory_iterator(dir.path))
+            if (::lchown(entry.path().c_str(), NOBODY, NOGROUP) != 0) throw std::runtime_error("chown");
+        if (::chown(dir.path.c_str(), NOBODY, NOGROUP) != 0) throw std::runtime_error("chown");
+    }
+
+private:
+    test::TempDir small;
+};
+
+// Every area on, with variances that change most values.
+test::Answers every_area(const std::string& seed, const std::string& log, const std::string& backup = "0") {
+    test::Answers a;
+    a.backup = backup;
+    a.equip = a.magic = a.classes = a.monsters = a.consumables = a.shops = a.drops = a.prices = "1";
+    a.weapon_variance = a.shield_variance = a.accessory_variance = "0.5";
+    a.offense_variance = a.defense_variance = a.field_variance = "0.5";
+    a.base_variance = a.levelup_variance = a.salary_variance = a.capacity_variance = "0.5";
+    a.monster_variance = a.price_variance = "0.5";
+    a.seed = seed;
+    a.log = log;
+    return a;
+}
+
+// The script without its last answer, and that answer.
+std::pair<std::string, std::string> split_last(const std::string& script) {
+    const auto cut = script.rfind('\n', script.size() - 2) + 1;
+    return {script.substr(0, cut), script.substr(cut)};
+}
+
+// The archive and the log of an undisturbed run with the same answers.
+struct Undisturbed {
+    Folder folder;
+    fs::path archive = folder.dir / "GAME.PAC";
+    std::string log;
+    std::string out;
+
+    Undisturbed(const test::Answers& answers, const std::string& log_name) {
+        const auto result = test::run_tool(folder.dir.path, test::answer_script(answers));
+        EXPECT_EQ(result.err, "error: end of input\n");
+        out = result.out;
+        EXPECT_NE(test::file_difference(archive, folder.archive), "") << "the run changed nothing";
+        if (answers.log == "1") log = test::read_file(folder.dir / log_name);
+    }
+};
+
+// Faults at the save that must leave the archive as it was: the test makes
+// the archive or its folder read-only (for user nobody), or caps the size of
+// the files the tool may write, while the tool waits for an answer.
+TEST(FaultsTest, RefusedOrFailingWritesLeaveTheArchiveAndTheEarlierBackup) {
+    enum class Fault { ReadOnlyArchive, ReadOnlyFolder, None };
+    struct Case {
+        std::string name;
+        Fault fault;
+        rlim_t file_size;
+        std::string backup;  // the backup answer
+        std::string log;     // the log answer
+        std::string error;
+    };
+    const std::string too_large = ": File too large\n";
+    const Case cases[] = {
+        {"read-only archive", Fault::ReadOnlyArchive, RLIM_INFINITY, "0", "1",
+         "error: cannot write GAME.PAC: Permission denied\n"},
+        {"read-only folder, log asked", Fault::ReadOnlyFolder, RLIM_INFINITY, "0", "1",
+         "error: cannot write VelmoraWii_w.txt: Permission denied\n"},
+        {"read-only folder, backup asked", Fault::ReadOnlyFolder, RLIM_INFINITY, "1", "1",
+         "error: cannot write GAME.PAC.backup: Permission denied\n"},
+        // The cap lies inside the archive, so the backup copy fails part-way.
+        {"disk full during the backup", Fault::None, 1 << 20, "1", "1",
+         "error: cannot write GAME.PAC.backup" + too_large},
+        // The cap lies between the table windows: the lower ones are written,
+        // the higher ones fail, and the lower ones must be put back.
+        {"disk full during the save", Fault::None, TABLE_STATS_CONSUME, "0", "1",
+         "error: cannot write GAME.PAC" + too_large},
+        // Below the size of the log, above that of the error message.
+        {"disk full during the log", Fault::None, 16384, "0", "1",
+         "error: cannot write VelmoraWii_w.txt" + too_large},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        f.hand_to_nobody();
+        Tool tool(f.dir.path, {true, c.file_size});
+        // A fault meant for the backup comes before the backup answer, any
+        // other before the last answer, once the run has loaded the archive.
+        const std::string script = test::answer_script(every_area("w", c.log, c.backup));
+        const bool at_backup = c.backup == "1";
+        const auto at = at_backup ? script.find('\n') + 1 : split_last(script).first.size();
+        tool.type(script.substr(0, at));
+        ASSERT_TRUE(tool.wait_for_output(at_backup ? BACKUP_PROMPT : LOG_PROMPT)) << c.name;
+        if (c.fault == Fault::ReadOnlyArchive) fs::permissions(f.dir / "GAME.PAC", fs::perms::owner_read);
+        if (c.fault == Fault::ReadOnlyFolder)
+            fs::permissions(f.dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+        tool.type(script.substr(at));
+        const Ended ended = tool.finish();
+        fs::permissions(f.dir.path, fs::perms::owner_all);
+
+        EXPECT_EQ(ended.exit_code, 1) << c.name;
+        EXPECT_EQ(ended.err, c.error) << c.name;
+        EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "") << c.name;
+        EXPECT_EQ(test::read_file(f.dir / "GAME.PAC.backup"), "an older backup") << c.name;
+        EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup"})) << c.name;
+    }
+}
+
+// Faults that come after the archive is safely written, or that the tool can
+// put off until it is: the archive ends up exactly as an undisturbed run
+// leaves it.
+TEST(FaultsTest, FaultsAtTheEndOfARunLeaveTheArchiveCompletelyRandomized) {
+    struct Case {
+        std::string name;
+        std::string seed;
+        std::string log;        // the log answer
+        int signal;             // sent once the tool has begun to write, or 0
+        bool read_only_folder;  // made read-only before the last answer
+        std::string error;      // empty when a signal ends the tool
+    };
+    const std::string long_seed(300, 'n');
+    const Case cases[] = {
+        {"log name too long", long_seed, "1", 0, false,
+         "error: cannot write VelmoraWii_" + long_seed + ".txt: File name too long\n"},
+        {"read-only folder, no log", "w", "0", 0, true, "error: end of input\n"},
+        {"interrupt once writing has begun", "w", "1", SIGINT, false, ""},
+        {"termination request once writing has begun", "w", "1", SIGTERM, false, ""},
+    };
+    for (const Case& c : cases) {
+        const test::Answers answers = every_area(c.seed, c.log);
+        const std::string log_name = "VelmoraWii_" + c.seed + ".txt";
+        // Only the signal cases keep a log to compare.
+        const Undisturbed expected(every_area(c.seed, c.signal != 0 ? "1" : "0"), log_name);
+        Folder f;
+        f.hand_to_nobody();
+        Tool tool(f.dir.path, {true, RLIM_INFINITY});
+        const auto [script, last] = split_last(test::answer_script(answers));
+        tool.type(script);
+        ASSERT_TRUE(tool.wait_for_output(LOG_PROMPT)) << c.name;
+        if (c.read_only_folder) fs::permissions(f.dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+        if (c.signal != 0) {
+            // Room for the randomizers' progress lines only: the tool writes
+            // the log's temporary file, then waits to print "Writing to
+            // GAME.PAC..." and receives the signal there.
+            const auto from = expected.out.find(LOG_PROMPT) + LOG_PROMPT.size();
+            tool.stall_output_after(expected.out.find("Writing to GAME.PAC...") - from);
+        }
+        tool.type(last);
+        if (c.signal != 0) {
+            ASSERT_TRUE(tool.wait_for_file(f.dir / "VelmoraWii.partial")) << c.name;
+            tool.send(c.signal);
+        }
+        const Ended ended = tool.finish();
+        fs::permissions(f.dir.path, fs::perms::owner_all);
+
+        EXPECT_EQ(ended.err, c.error) << c.name;
+        EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", expected.archive), "") << c.name;
+        EXPECT_EQ(test::read_file(f.dir / "GAME.PAC.backup"), "an older backup") << c.name;
+        if (c.signal != 0) {
+            // The signal waited for the archive and the log, then ended the
+            // tool before it asked anything more.
+            EXPECT_EQ(ended.signal, c.signal) << c.name;
+            const std::string tail = "Writing to GAME.PAC...\nDone.\nWriting to output log...\nDone.\n";
+            EXPECT_EQ(ended.out.substr(ended.out.size() - std::min(ended.out.size(), tail.size())), tail)
+                << c.name;
+            ASSERT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", log_name}))
+                << c.name;
+            EXPECT_EQ(test::read_file(f.dir / log_name), expected.log) << c.name;
+        } else {
+            EXPECT_EQ(ended.exit_code, 1) << c.name;
+            EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup"})) << c.name;
+        }
+    }
+}
+
+// Another program deletes, truncates or replaces the archive while the tool
+// waits for its last answer: the tool must not write into whatever is there
+// now, nor past its end; it stops with the file as it then is.
+TEST(FaultsTest, AnArchiveChangedAfterTheLoadIsNotWritten) {
+    const std::string changed = "error: GAME.PAC changed on disk after it was loaded; it was not written\n";
+    // A new file takes the archive's place: the same archive with one byte
+    // flipped, written beside it and renamed over it.
+    const auto replace = [](const fs::path& archive, std::int64_t flipped) {
+        const fs::path other = archive.string() + ".new";
+        archive_maker::make_archive(other.string(), ARCHIVE_SEED);
+        std::fstream file(other, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(flipped);
+        const char byte = static_cast<char>(file.get() ^ 1);
+        file.seekp(flipped);
+        file.put(byte);
+        file.close();
+        fs::rename(other, archive);
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> change;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"deleted", [](const fs::path& p) { fs::remove(p); },
+         "error: cannot write GAME.PAC: No such file or directory\n"},
+        {"truncated inside the last table",
+         [](const fs::path& p) { fs::resize_file(p, TABLE_DROPS_MONSTERS + 100); }, changed},
+        {"grown by a byte", [](const fs::path& p) { std::ofstream(p, std::ios::app | std::ios::binary) << 'x'; },
+         changed},
+        {"replaced by an archive with another byte in a table",
+         [&](const fs::path& p) { replace(p, TABLE_STATS_MONSTER + 7); }, changed},
+        // Every table byte as loaded: only the file's date tells it apart.
+        {"replaced by an older archive that differs only outside the tables",
+         [&](const fs::path& p) {
+             replace(p, 1000);
+             fs::last_write_time(p, fs::last_write_time(p) - 1h);
+         },
+         changed},
+        {"replaced by a folder",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         "error: cannot write GAME.PAC: Is a directory\n"},
+        {"replaced by a named pipe",
+         [](const fs::path& p) {
+             fs::remove(p);
+             ::mkfifo(p.c_str(), 0644);
+         },
+         "error: cannot write GAME.PAC: not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        Tool tool(f.dir.path);
+        const auto [script, last] = split_last(test::answer_script(every_area("c", "1")));
+        tool.type(script);
+        ASSERT_TRUE(tool.wait_for_output(LOG_PROMPT)) << c.name;
+        c.change(f.dir / "GAME.PAC");
+        const auto status = fs::symlink_status(f.dir / "GAME.PAC");
+        // What the other program left, to compare with what the tool leaves.
+        test::TempDir snapshot;
+        if (fs::is_regular_file(status)) fs::copy_file(f.dir / "GAME.PAC", snapshot / "GAME.PAC");
+        tool.type(last);
+        const Ended ended = tool.finish();
+
+        EXPECT_EQ(ended.exit_code, 1) << c.name;
+        EXPECT_EQ(ended.err, c.error) << c.name;
+        EXPECT_EQ(fs::symlink_status(f.dir / "GAME.PAC").type(), status.type()) << c.name;
+        if (fs::is_regular_file(status)) {
+            EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", snapshot / "GAME.PAC"), "") << c.name;
+        }
+        Names entries{"GAME.PAC", "GAME.PAC.backup"};
+        if (!fs::exists(status)) entries.erase(entries.begin());
+        EXPECT_EQ(test::folder_entries(f.dir.path), entries) << c.name;
+    }
+}
+
+// Ctrl-C while the tool waits for an answer or copies the backup: the archive
+// and any earlier backup stay as they were, and the next backup clears what
+// the interrupted copy left behind.
+TEST(FaultsTest, AnInterruptedRunLeavesTheArchiveAndTheNextBackupCleansUp) {
+    struct Case {
+        std::string name;
+        std::string wait_for;  // a prompt, or empty to wait for the backup's temporary file
+        bool backup_made;      // whether this pass's backup was complete when the signal came
+    };
+    const Case cases[] = {
+        {"while a question waits", FIRST_RUN_PROMPT, true},
+        {"while the backup copies", "", false},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        {
+            Tool tool(f.dir.path);
+            tool.type("\n1\n");
+            if (c.wait_for.empty()) {
+                ASSERT_TRUE(tool.wait_for_file(f.dir / "GAME.PAC.backup.partial")) << c.name;
+            } else {
+                ASSERT_TRUE(tool.wait_for_output(c.wait_for)) << c.name;
+            }
+            tool.send(SIGINT);
+            const Ended ended = tool.finish();
+            EXPECT_EQ(ended.signal, SIGINT) << c.name;
+            EXPECT_EQ(ended.err, "") << c.name;
+        }
+        EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "") << c.name;
+        if (c.backup_made) {
+            EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC.backup", f.archive), "") << c.name;
+        } else {
+            EXPECT_EQ(test::read_file(f.dir / "GAME.PAC.backup"), "an older backup") << c.name;
+        }
+        EXPECT_EQ(fs::exists(f.dir / "GAME.PAC.backup.partial"), !c.backup_made) << c.name;
+
+        // The next run makes a backup and randomizes nothing.
+        const auto next = test::run_tool(f.dir.path, "\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\nnext\n0\n");
+        EXPECT_EQ(next.err, "error: end of input\n") << c.name;
+        EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "") << c.name;
+        EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC.backup", f.archive), "") << c.name;
+        EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup"})) << c.name;
+    }
+}
+
+// A log temporary that a killed run left behind is gone after the next run,
+// whether that run writes a log or not.
+TEST(FaultsTest, TheNextRunRemovesALeftoverLogTemporary) {
+    for (const std::string log : {"1", "0"}) {
+        Folder f(false);
+        test::write_file(f.dir / "VelmoraWii.partial", "half a log of an earlier run");
+        const auto result = test::run_tool(f.dir.path, "\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\nnext\n" + log + "\n");
+        EXPECT_EQ(result.err, "error: end of input\n") << log;
+        Names entries{"GAME.PAC", "GAME.PAC.backup"};
+        if (log == "1") entries.push_back("VelmoraWii_next.txt");
+        EXPECT_EQ(test::folder_entries(f.dir.path), entries) << log;
+        if (log == "1") {
+            EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_next.txt").find("half a log"), std::string::npos);
+        }
+    }
+}
+
+// Paths and answers the tool cannot use end it with an error that names them,
+// before it has touched anything, and without hanging on a named pipe.
+TEST(FaultsTest, UnusablePathsAndAnswersEndTheProgramAndTouchNothing) {
+    const std::string mib(1 << 20, 'x');
+    struct Case {
+        std::string name;
+        std::string answers;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"NUL byte in the path, backup asked", std::string("GAME.PAC\0.x\n1\n", 14),
+         "error: cannot read GAME.PAC\\x00.x: a file name cannot hold a NUL byte\n"},
+        {"NUL byte in the path at load", std::string("GAME.PAC\0.x\n0\n", 14),
+         "error: cannot read GAME.PAC\\x00.x: a file name cannot hold a NUL byte\n"},
+        {"named pipe, backup asked", "PIPE\n1\n", "error: cannot read PIPE: not a regular file\n"},
+        {"named pipe at load", "PIPE\n0\n", "error: cannot read PIPE: not a regular file\n"},
+        {"folder, backup asked", "sub\n1\n", "error: cannot read sub: Is a directory\n"},
+        {"unreadable file, backup asked", "SECRET.PAC\n1\n",
+         "error: cannot read SECRET.PAC: Permission denied\n"},
+        {"unreadable file at load", "SECRET.PAC\n0\n", "error: cannot read SECRET.PAC: Permission denied\n"},
+        {"NUL byte in a number", std::string("\n0\n1\0\n", 6),
+         "error: answer \"1\\x00\" to \"" + FIRST_RUN_PROMPT + "\" is not a whole number\n"},
+        {"1 MiB answer that is no number", "\n0\n" + mib + "\n",
+         "error: answer \"" + mib.substr(0, 80) + "...\" to \"" + FIRST_RUN_PROMPT +
+             "\" is not a whole number\n"},
+        {"1 MiB path", mib + "\n0\n", "error: cannot read " + mib.substr(0, 256) + "...: File name too long\n"},
+    };
+    for (const Case& c : cases) {
+        Folder f(false);
+        ::mkfifo((f.dir / "PIPE").c_str(), 0644);
+        fs::create_directory(f.dir / "sub");
+        test::write_file(f.dir / "SECRET.PAC", "not for nobody");
+        fs::permissions(f.dir / "SECRET.PAC", fs::perms::none);
+        f.hand_to_nobody();
+        Tool tool(f.dir.path, {true, RLIM_INFINITY});
+        tool.type(c.answers);
+        const Ended ended = tool.finish();
+
+        EXPECT_EQ(ended.exit_code, 1) << c.name;
+        EXPECT_EQ(ended.err, c.error) << c.name;
+        EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "") << c.name;
+        EXPECT_EQ(test::read_file(f.dir / "GAME.PAC.backup"), "an older backup") << c.name;
+        EXPECT_EQ(test::folder_entries(f.dir.path),
+                  (Names{"GAME.PAC", "GAME.PAC.backup", "PIPE", "SECRET.PAC", "sub"}))
+            << c.name;
+    }
+}
+
+// An archive that ends a byte before the last table that a run scans: the
+// loot spaces are randomized in memory, then the run stops at the monster
+// drops, before anything is written.
+TEST(FaultsTest, AnArchiveTooShortForATableIsLeftAsItWas) {
+    test::TempDir dir, original;
+    for (const auto* folder : {&dir, &original}) {
+        archive_maker::make_archive((*folder / "GAME.PAC").string(), ARCHIVE_SEED);
+        fs::resize_file(*folder / "GAME.PAC", ARCHIVE_END_OF_TABLES - 1);
+    }
+    Tool tool(dir.path);
+    tool.type("\n0\n0\n0\n0\n0\n0\n0\n1\n0\n0\ns\n1\n");  // drops only, with a log
+    const Ended ended = tool.finish();
+    EXPECT_EQ(ended.exit_code, 1);
+    EXPECT_EQ(ended.err,
+              "error: GAME.PAC is too short for the monster drops table: it needs 186520388 bytes and "
+              "has 186520387\n");
+    EXPECT_EQ(ended.out.find("Writing to GAME.PAC"), std::string::npos);
+    EXPECT_EQ(test::file_difference(dir / "GAME.PAC", original / "GAME.PAC"), "");
+    EXPECT_EQ(test::folder_entries(dir.path), Names{"GAME.PAC"});
+}
+
+// Answers are taken whole: a 1 MiB number counts by its last digit, and a seed
+// holding NUL and bytes above 0x7F, sent with CR LF line ends, reaches the log
+// as typed, while the log's name replaces only the NUL.
+TEST(FaultsTest, LongAndBinaryAnswersAreTakenWhole) {
+    Folder f(false);
+    const std::string seed("s\0\x80\xff\x7f", 5);
+    const std::string odd = std::string((1 << 20) - 1, '0') + "1";
+    Tool tool(f.dir.path);
+    tool.type("\r\n" + odd + "\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n" + seed + "\r\n1\r\n");
+    const Ended ended = tool.finish();
+
+    EXPECT_EQ(ended.err, "error: end of input\n");
+    EXPECT_NE(ended.out.find("Making backup, this might take a while...\nDone.\n"), std::string::npos);
+    EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC.backup", f.archive), "");
+    const std::string log_name = "VelmoraWii_s_\x80\xff\x7f.txt";
+    ASSERT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", log_name}));
+    EXPECT_NE(test::read_file(f.dir / log_name).find("\n# Seed: " + seed + "\n#####"), std::string::npos);
+}
+
+}  // namespace
+
+#endif  // _WIN32
