@@ -1,8 +1,12 @@
 """Times the tool on large synthetic archives; see bench/run.sh.
 
 Wall time is the median of several runs; peak memory is the largest resident
-set of the child as the kernel reports it (wait4's ru_maxrss). The page cache
-is warm for every command alike: each archive is read once before timing.
+set of the child. Every command is timed twice over: with a warm page cache
+(the archive was just read, so a plain read is a memory copy) and, where the
+kernel lets us drop the page cache (root), with a cold one, where a plain
+read is the disk's speed: the I/O floor proper. The start of a process that
+does nothing (/bin/true) is timed the same way, to show what of a run of a
+few milliseconds is the machine's and not the tool's.
 """
 import datetime
 import os
@@ -17,7 +21,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOL = os.path.join(ROOT, "build", "release", "velmora-randomizer")
 MAKER = os.path.join(ROOT, "build", "release", "velmora-make-archive")
-RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+RUNS = int(os.environ.get("BENCH_RUNS", "11"))
 MIB = 1 << 20
 SIZES = [256 * MIB, 2048 * MIB]
 
@@ -63,8 +67,20 @@ def settle(*paths):
     os.sync()
 
 
+def drop_caches():
+    """Empties the page cache; False where that is not allowed."""
+    os.sync()
+    try:
+        with open("/proc/sys/vm/drop_caches", "w") as control:
+            control.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
 def tool_run(folder, backup):
-    settle(os.path.join(folder, "GAME.PAC.backup"))
+    if backup:
+        settle(os.path.join(folder, "GAME.PAC.backup"))
     seconds, rss, code = timed([TOOL], folder, answers(backup))
     # A scripted run ends at the path question of the next pass: "end of input".
     if code != 1 or not any(name.startswith("VelmoraWii_") for name in os.listdir(folder)):
@@ -72,14 +88,20 @@ def tool_run(folder, backup):
     return seconds, rss
 
 
-def median_of(measure):
-    results = [measure() for _ in range(RUNS)]
+def median_of(measure, cold=False):
+    results = []
+    for _ in range(RUNS):
+        if cold:
+            drop_caches()
+        results.append(measure())
     return statistics.median(r[0] for r in results), max(r[1] for r in results)
 
 
 def main():
     work = tempfile.mkdtemp(prefix="velmora-bench-", dir=os.environ.get("BENCH_DIR"))
     rows = {}
+    cold = drop_caches()
+    start = median_of(lambda: timed(["/bin/true"], work)[:2])[0]
     try:
         for size in SIZES:
             folder = os.path.join(work, f"{size // MIB}")
@@ -88,8 +110,14 @@ def main():
             subprocess.run([MAKER, archive, "--seed", "1", "--size", str(size), "--dense"],
                            check=True, stdout=subprocess.DEVNULL)
             read = lambda: timed(["cat", archive], folder)[:2]
+            run = lambda: tool_run(folder, False)
+            row = {}
+            if cold:
+                row["cold read"] = median_of(read, cold=True)[0]
+                row["cold run"] = median_of(run, cold=True)
             read()  # warm the page cache
-            row = {"read": median_of(read)[0], "run": median_of(lambda: tool_run(folder, False))}
+            row["read"] = median_of(read)[0]
+            row["run"] = median_of(run)
             if size == SIZES[-1]:
                 copy = os.path.join(folder, "copy.PAC")
                 def cp():
@@ -103,38 +131,49 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     small, large = rows[SIZES[0]], rows[SIZES[-1]]
-    ratio_size = large["run"][0] / small["run"][0]
-    ratio_read = large["run"][0] / large["read"]
-    ratio_cp = large["backup"][0] / large["cp"]
-    peak = max(small["run"][1], large["run"][1], large["backup"][1])
+    ms = lambda seconds: f"{seconds * 1000:.1f} ms"
+    mib = lambda kib: f"{kib / 1024:.1f} MiB"
     verdict = lambda ok: "met" if ok else "MISSED"
+    peak = max(r[1] for row in rows.values() for key, r in row.items() if "run" in key or key == "backup")
     lines = [
         "# Benchmark results",
         "",
         f"Date: {datetime.date.today().isoformat()}. Machine: {platform.platform()}, "
-        f"{os.cpu_count()} cores, Python {platform.python_version()}. Median of {RUNS} runs, "
-        "warm page cache, archives from velmora-make-archive --dense. Command: `bash bench/run.sh`.",
+        f"{os.cpu_count()} cores, Python {platform.python_version()}. Median of {RUNS} runs; "
+        "archives from velmora-make-archive --dense. Command: `bash bench/run.sh`.",
         "",
-        "| Archive | plain read (`cat`) | full run | full run peak RSS | `cp` | run with backup | backup peak RSS |",
-        "|---|---|---|---|---|---|---|",
+        f"Start of a process that does nothing (`/bin/true`), timed the same way: {ms(start)}.",
+        "",
+        "| Archive | cache | plain read (`cat`) | full run | full run peak RSS |",
+        "|---|---|---|---|---|",
     ]
     for size, row in rows.items():
-        cells = [f"{size // MIB} MiB", f"{row['read'] * 1000:.1f} ms",
-                 f"{row['run'][0] * 1000:.1f} ms", f"{row['run'][1] / 1024:.1f} MiB"]
-        if "cp" in row:
-            cells += [f"{row['cp'] * 1000:.1f} ms", f"{row['backup'][0] * 1000:.1f} ms",
-                      f"{row['backup'][1] / 1024:.1f} MiB"]
-        else:
-            cells += ["-", "-", "-"]
-        lines.append("| " + " | ".join(cells) + " |")
+        for cache, read_key, run_key in (("cold", "cold read", "cold run"), ("warm", "read", "run")):
+            if read_key in row:
+                lines.append(f"| {size // MIB} MiB | {cache} | {ms(row[read_key])} | "
+                             f"{ms(row[run_key][0])} | {mib(row[run_key][1])} |")
     lines += [
+        "",
+        "| 2 GiB, warm cache | `cp` | run with backup | peak RSS |",
+        "|---|---|---|---|",
+        f"| | {ms(large['cp'])} | {ms(large['backup'][0])} | {mib(large['backup'][1])} |",
         "",
         "| Target | Measured | |",
         "|---|---|---|",
-        f"| full run, 2 GiB / 256 MiB <= 1.2 | {ratio_size:.2f} | {verdict(ratio_size <= 1.2)} |",
-        f"| full run on 2 GiB <= 5% of its plain read | {ratio_read * 100:.2f}% | {verdict(ratio_read <= 0.05)} |",
-        f"| peak memory <= 16 MiB | {peak / 1024:.1f} MiB | {verdict(peak <= 16 * 1024)} |",
-        f"| run with backup <= 1.2 x `cp` (2 GiB) | {ratio_cp:.2f} | {verdict(ratio_cp <= 1.2)} |",
+    ]
+    for cache, read_key, run_key in (("cold", "cold read", "cold run"), ("warm", "read", "run")):
+        if read_key not in large:
+            continue
+        size_ratio = large[run_key][0] / small[run_key][0]
+        read_share = large[run_key][0] / large[read_key]
+        lines += [
+            f"| full run, 2 GiB / 256 MiB <= 1.2 ({cache} cache) | {size_ratio:.2f} | {verdict(size_ratio <= 1.2)} |",
+            f"| full run on 2 GiB <= 5% of its plain read ({cache} cache) | {read_share * 100:.2f}% | {verdict(read_share <= 0.05)} |",
+        ]
+    copy_ratio = large["backup"][0] / large["cp"]
+    lines += [
+        f"| peak memory <= 16 MiB | {mib(peak)} | {verdict(peak <= 16 * 1024)} |",
+        f"| run with backup <= 1.2 x `cp` (2 GiB) | {copy_ratio:.2f} | {verdict(copy_ratio <= 1.2)} |",
         "",
     ]
     text = "\n".join(lines)

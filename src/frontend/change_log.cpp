@@ -55,8 +55,17 @@ std::string render_decimal(double value) {
     return text;
 }
 
+// Built without temporaries: a run logs some thousands of pairs.
 std::string render_pair(std::int64_t first, std::int64_t second) {
-    return "[" + render_int(first) + ", " + render_int(second) + "]";
+    char digits[20];  // the longest is -9223372036854775808
+    std::string text;
+    text.reserve(2 * sizeof digits + 4);
+    text += '[';
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, first).ptr);
+    text += ", ";
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, second).ptr);
+    text += ']';
+    return text;
 }
 
 std::string render_pair(double first, double second) {
