@@ -12,18 +12,7 @@ seconds="${FUZZ_SECONDS:-60}"
 targets=(pattern_fuzz answers_fuzz run_fuzz)
 declare -A max_len=([pattern_fuzz]=8192 [answers_fuzz]=256 [run_fuzz]=12000)
 
-packages=(clang libclang-rt-14-dev libpcre2-dev cmake make)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+bash tools/install_deps.sh fuzz
 
 build=build/fuzz
 jobs=$(nproc 2>/dev/null || echo 2)

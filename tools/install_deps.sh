@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever this machine lacks to build the
-# tool ("build") or to build and run its tests as well ("test").
+# tool ("build"), to build and run its tests ("test"), to run the benchmark
+# ("bench"), the fuzzers ("fuzz"), the Windows build and its tests under Wine
+# ("windows") or the Windows package ("mingw").
 set -euo pipefail
 
 packages=(g++ cmake make)
 case "${1:-build}" in
   test) packages+=(libgtest-dev libpcre2-dev python3) ;;
   bench) packages+=(python3 time) ;;
+  fuzz) packages+=(clang libclang-rt-14-dev libpcre2-dev) ;;
+  windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
+  mingw) packages+=(g++-mingw-w64-x86-64-posix) ;;
 esac
 
 missing=()

@@ -5,13 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install_deps.sh build
-if ! dpkg -s g++-mingw-w64-x86-64-posix >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq g++-mingw-w64-x86-64-posix
-fi
+bash tools/install_deps.sh mingw
 
 for platform in linux windows; do
   build="build/pkg/$platform"
