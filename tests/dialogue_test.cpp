@@ -272,7 +272,8 @@ TEST(DialogueTest, ALogNameTooLongFailsAfterTheSave) {
     const std::string seed(300, 's');
     const auto result = test::run_tool(f.dir.path, "\n0\n" + all_areas_off(seed));
     EXPECT_EQ(result.exit_code, 1);
-    const std::string failed = "error: cannot write VelmoraWii_" + seed + ".txt: ";
+    // The name in the message is cut at 256 bytes.
+    const std::string failed = "error: cannot write " + ("VelmoraWii_" + seed).substr(0, 256) + "...: ";
 #ifdef _WIN32
     // Windows runtimes word the reason their own way.
     EXPECT_EQ(result.err.substr(0, failed.size()), failed);

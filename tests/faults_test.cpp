@@ -364,7 +364,7 @@ TEST(FaultsTest, FaultsAtTheEndOfARunLeaveTheArchiveCompletelyRandomized) {
     const std::string long_seed(300, 'n');
     const Case cases[] = {
         {"log name too long", long_seed, "1", 0, false,
-         "error: cannot write VelmoraWii_" + long_seed + ".txt: File name too long\n"},
+         "error: cannot write " + ("VelmoraWii_" + long_seed).substr(0, 256) + "...: File name too long\n"},
         {"read-only folder, no log", "w", "0", 0, true, "error: end of input\n"},
         {"interrupt once writing has begun", "w", "1", SIGINT, false, ""},
         {"termination request once writing has begun", "w", "1", SIGTERM, false, ""},

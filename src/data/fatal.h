@@ -4,9 +4,31 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct FatalError {
     std::string message;
 };
 
 [[noreturn]] inline void fatal(std::string message) { throw FatalError{std::move(message)}; }
+
+// A file name as typed, fit for a one-line message: control bytes are shown as
+// \xNN and a very long path is cut.
+inline std::string shown_name(std::string_view path) {
+    constexpr std::size_t longest = 256;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < path.size() && i < longest; ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 0x0F];
+        } else {
+            text += static_cast<char>(byte);
+        }
+    }
+    if (path.size() > longest) text += "...";
+    return text;
+}
+

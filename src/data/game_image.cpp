@@ -19,31 +19,11 @@ namespace {
 
 std::string errno_text() { return std::strerror(errno); }
 
-// A path as typed, fit for a one-line message: control bytes are shown as
-// \xNN and a very long path is cut.
-std::string shown(std::string_view path) {
-    constexpr std::size_t longest = 256;
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < path.size() && i < longest; ++i) {
-        const auto byte = static_cast<unsigned char>(path[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            text += "\\x";
-            text += hex[byte >> 4];
-            text += hex[byte & 0x0F];
-        } else {
-            text += static_cast<char>(byte);
-        }
-    }
-    if (path.size() > longest) text += "...";
-    return text;
-}
-
 // Only a regular file can be an archive; a folder or a FIFO would make the
 // read fail oddly or block forever. A NUL byte would end the name early at
 // the system call, so the tool would work on another file than the one typed.
 void require_regular_file(const std::string& path, const char* action) {
-    const std::string failed = std::string("cannot ") + action + " " + shown(path) + ": ";
+    const std::string failed = std::string("cannot ") + action + " " + shown_name(path) + ": ";
     if (path.find('\0') != std::string::npos) fatal(failed + "a file name cannot hold a NUL byte");
     std::error_code ec;
     fs::file_status status = fs::status(fs::path(path), ec);
@@ -133,7 +113,7 @@ bool still_as_loaded(std::fstream& file, const GameImage& image, const std::stri
 
 GameImage load_pacfile(const std::string& pacfile_path) {
     require_regular_file(pacfile_path, "read");
-    const std::string failed = "cannot read " + shown(pacfile_path) + ": ";
+    const std::string failed = "cannot read " + shown_name(pacfile_path) + ": ";
     GameImage image;
     std::error_code ec;
     image.modified = fs::last_write_time(fs::path(pacfile_path), ec);
@@ -169,7 +149,7 @@ Bytes get_offset_data(const GameImage& image, std::int64_t offset, std::int64_t 
         if (offset < table.offset || offset + count > table.offset + table.length) continue;
         const HeldWindow& window = image.windows[i];
         if (!window.present)
-            fatal(shown(image.path) + " is too short for the " + std::string(table.name) +
+            fatal(shown_name(image.path) + " is too short for the " + std::string(table.name) +
                   " table: it needs " + std::to_string(table.offset + table.length) +
                   " bytes and has " + std::to_string(image.file_size));
         const auto first = window.bytes.begin() + (offset - table.offset);
@@ -183,7 +163,7 @@ void write_data(GameImage& image, const Bytes& s, std::int64_t offset) {
     if (s.empty()) return;
     const std::int64_t end = offset + static_cast<std::int64_t>(s.size());
     if (end > image.file_size)
-        fatal("write at byte " + std::to_string(offset) + " lies past the end of " + shown(image.path));
+        fatal("write at byte " + std::to_string(offset) + " lies past the end of " + shown_name(image.path));
     const std::size_t index = window_holding(image, offset, end);
     if (index == NO_WINDOW)
         fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
@@ -197,13 +177,13 @@ void write_data(GameImage& image, const Bytes& s, std::int64_t offset) {
 
 void save_pacfile(const GameImage& image, const std::string& pacfile_path) {
     require_regular_file(pacfile_path, "write");
-    const std::string failed = "cannot write " + shown(pacfile_path) + ": ";
+    const std::string failed = "cannot write " + shown_name(pacfile_path) + ": ";
     const fs::path path(pacfile_path);
     const auto mode = std::ios::in | std::ios::out | std::ios::binary;
     std::fstream file(path, mode);
     if (!file) fatal(failed + errno_text());
     if (!still_as_loaded(file, image, pacfile_path))
-        fatal(shown(pacfile_path) + " changed on disk after it was loaded; it was not written");
+        fatal(shown_name(pacfile_path) + " changed on disk after it was loaded; it was not written");
 
     const auto ranges = merged_ranges(image);
     file.clear();
@@ -229,7 +209,7 @@ void save_pacfile(const GameImage& image, const std::string& pacfile_path) {
 void make_backup(const std::string& path) {
     require_regular_file(path, "read");
     std::ifstream in(fs::path(path), std::ios::binary);
-    if (!in) fatal("cannot read " + shown(path) + ": " + errno_text());
+    if (!in) fatal("cannot read " + shown_name(path) + ": " + errno_text());
 
     const fs::path backup = fs::path(path + ".backup");
     const fs::path partial = fs::path(path + ".backup.partial");
@@ -239,14 +219,14 @@ void make_backup(const std::string& path) {
     // Copied in pieces rather than by the library, whose report of a failed
     // write can be a bare "Input/output error" where the disk is full.
     std::string failure;
-    const auto cannot_write = [&] { return "cannot write " + shown(backup.string()) + ": " + errno_text(); };
+    const auto cannot_write = [&] { return "cannot write " + shown_name(backup.string()) + ": " + errno_text(); };
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (!out) failure = cannot_write();
     std::vector<char> piece(std::size_t{1} << 20);
     while (failure.empty() && !in.eof()) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         if (in.bad())
-            failure = "cannot read " + shown(path) + ": " + errno_text();
+            failure = "cannot read " + shown_name(path) + ": " + errno_text();
         else if (!out.write(piece.data(), in.gcount()))
             failure = cannot_write();
     }
@@ -255,7 +235,7 @@ void make_backup(const std::string& path) {
     if (failure.empty() && out.fail()) failure = cannot_write();
     if (failure.empty()) {
         fs::rename(partial, backup, ec);
-        if (ec) failure = "cannot write " + shown(backup.string()) + ": " + ec.message();
+        if (ec) failure = "cannot write " + shown_name(backup.string()) + ": " + ec.message();
     }
     if (!failure.empty()) {
         fs::remove(partial, ec);

@@ -192,7 +192,7 @@ PendingLog::PendingLog(const std::string& sOutputLog, std::string_view seed)
         const std::string reason = std::strerror(errno);
         std::error_code ignored;
         fs::remove(partial, ignored);
-        fatal("cannot write " + name + ": " + reason);
+        fatal("cannot write " + shown_name(name) + ": " + reason);
     }
 }
 
@@ -205,6 +205,6 @@ PendingLog::~PendingLog() {
 void write_output_log(PendingLog& log) {
     std::error_code ec;
     fs::rename(log.partial, fs::path(log.name), ec);
-    if (ec) fatal("cannot write " + log.name + ": " + ec.message());
+    if (ec) fatal("cannot write " + shown_name(log.name) + ": " + ec.message());
     log.written = true;
 }
