@@ -22,6 +22,7 @@
 #include "data/table_directory.h"
 #include "frontend/run.h"
 #include "randomizers/consumables.h"
+#include "draw_replay.h"
 #include "test_support.h"
 
 namespace {
@@ -172,10 +173,8 @@ TEST(ConsumablesTest, EachRecordMakesExactlyItsListedDraws) {
         test::TempDir dir;
         archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
                                             records(STORED));
-        std::istringstream in;
-        std::ostringstream out;
-        Console console{in, out};
-        ::Run run{console, load_pacfile((dir / "GAME.PAC").string()), {}, seeded_generator("gifts"), {}};
+        test::InProcessRun p(dir / "GAME.PAC", "gifts");
+        ::Run& run = p.run;
         run.options.bRANDOM_CONSUME = true;
         run.options.bRANDOM_PRICES = c.prices;
         run.options.bSTATSHUFFLE_CONSUME = c.shuffle;
@@ -187,7 +186,7 @@ TEST(ConsumablesTest, EachRecordMakesExactlyItsListedDraws) {
         for (const auto& [low, high] : c.draws) draw(reference, low, high);
         EXPECT_TRUE(run.generator.engine == reference.engine)
             << "prices " << c.prices << ", shuffle " << c.shuffle;
-        EXPECT_EQ(out.str(), "Randomizing Consumables...\nDone.\n");
+        EXPECT_EQ(p.out.str(), "Randomizing Consumables...\nDone.\n");
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "data/draws.h"
 #include "data/sha512.h"
+#include "draw_replay.h"
 
 namespace {
 
@@ -82,13 +83,6 @@ TEST(DrawsTest, ClampFollowsItsFourSteps) {
     EXPECT_TRUE(std::signbit(clamp(-0.0, 0.0, 1.0)));
 }
 
-// A generator advanced by exactly the given draws, to compare states with.
-Generator after_draws(const std::string& seed, const std::vector<Tier>& draws) {
-    Generator generator = seeded_generator(seed);
-    for (const Tier& range : draws) draw(generator, range.low, range.high);
-    return generator;
-}
-
 TEST(DrawsTest, TieredDrawDrawsEveryTierThenPicks) {
     const std::vector<Tier> weapon_attack{{1, 10}, {1, 10}, {1, 50}, {1, 50}, {1, 100}, {1, 300}};
     Generator generator = seeded_generator("abc");
@@ -96,7 +90,7 @@ TEST(DrawsTest, TieredDrawDrawsEveryTierThenPicks) {
     EXPECT_EQ(tiered_draw(generator, weapon_attack), 8);
     auto expected = weapon_attack;
     expected.push_back({0, 5});
-    EXPECT_EQ(generator.engine, after_draws("abc", expected).engine);
+    EXPECT_EQ(generator.engine, test::replayed("abc", expected).engine);
 
     const std::vector<Tier> level_up{{0, 3}, {0, 3}, {2, 5}, {2, 5}, {4, 7}, {1, 10}};
     Generator tens = seeded_generator("abc");
@@ -111,7 +105,7 @@ TEST(DrawsTest, VariedValueMultipliesInOrderAndTruncatesTowardZero) {
     EXPECT_EQ(varied_value(negative, -100, 1.0, std::nullopt), -7);
     Generator unchanged = seeded_generator("507");
     EXPECT_EQ(varied_value(unchanged, 123, 0.0, 2.0), 246);
-    EXPECT_EQ(unchanged.engine, after_draws("507", {{-100, 100}}).engine);
+    EXPECT_EQ(unchanged.engine, test::replayed("507", {{-100, 100}}).engine);
     EXPECT_EQ(truncate_toward_zero(-7.9), -7);
     EXPECT_EQ(truncate_toward_zero(7.9), 7);
 }
@@ -127,7 +121,7 @@ TEST(DrawsTest, PriceRuleDrawsOnlyWhatItsFlagsAsk) {
 
     Generator lowered = seeded_generator("a/b");  // draws -16: bound 420
     EXPECT_EQ(price_rule(lowered, 500, false, on), 420);
-    EXPECT_EQ(lowered.engine, after_draws("a/b", {{-100, 100}}).engine);
+    EXPECT_EQ(lowered.engine, test::replayed("a/b", {{-100, 100}}).engine);
 
     Generator raised = seeded_generator("abc");  // draws 97: bound 985 keeps the price
     EXPECT_EQ(price_rule(raised, 500, false, on), 500);
@@ -138,7 +132,7 @@ TEST(DrawsTest, PriceRuleDrawsOnlyWhatItsFlagsAsk) {
     Generator shuffled = seeded_generator("a/b");
     EXPECT_EQ(price_rule(shuffled, 500, true, on), 38812888);
     EXPECT_EQ(shuffled.engine,
-              after_draws("a/b", {{10, 1000}, {10, 1000}, {100, 10000}, {100, 10000}, {1000, 100000},
+              test::replayed("a/b", {{10, 1000}, {10, 1000}, {100, 10000}, {100, 10000}, {1000, 100000},
                                   {10000, 1000000}, {100000, 10000000}, {0, 6}, {1, 100}, {-100, 100}})
                   .engine);
 }

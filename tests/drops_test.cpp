@@ -21,6 +21,7 @@
 #include "frontend/run.h"
 #include "randomizers/drops.h"
 #include "randomizers/item_tables.h"
+#include "draw_replay.h"
 #include "test_support.h"
 
 namespace {
@@ -226,10 +227,8 @@ TEST(DropsTest, EachRecordMakesExactlyItsListedDraws) {
     test::TempDir dir;
     archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
                                         drop_records());
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
-    ::Run run{console, load_pacfile((dir / "GAME.PAC").string()), {}, seeded_generator("loot42"), {}};
+    test::InProcessRun p(dir / "GAME.PAC", "loot42");
+    ::Run& run = p.run;
     run.options.bRANDOM_DROPS = true;
     randomize_drops(run);
 
@@ -242,7 +241,7 @@ TEST(DropsTest, EachRecordMakesExactlyItsListedDraws) {
         {0, 20}, {0, 20}, {1, 67}, {0, 9}};        // monster 10
     for (const auto& [low, high] : draws) draw(reference, low, high);
     EXPECT_TRUE(run.generator.engine == reference.engine);
-    EXPECT_EQ(out.str(), "Randomizing Drops...\nDone.\n");
+    EXPECT_EQ(p.out.str(), "Randomizing Drops...\nDone.\n");
 }
 
 }  // namespace

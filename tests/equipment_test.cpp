@@ -20,6 +20,7 @@
 #include "data/table_directory.h"
 #include "frontend/run.h"
 #include "randomizers/equipment.h"
+#include "draw_replay.h"
 #include "test_support.h"
 
 namespace {
@@ -247,15 +248,9 @@ constexpr Tier MAIN[] = {{1, 10}, {1, 10}, {1, 50}, {1, 50}, {1, 100}, {1, 300}}
 constexpr Tier SIDE[] = {{-2, 10}, {-2, 10}, {-10, 50}, {-10, 50}, {-20, 100}, {-60, 300}};
 constexpr Tier HP[] = {{0, 10}, {0, 10}, {0, 50}, {0, 50}, {0, 100}, {0, 300}};
 constexpr Tier ACCESSORY[] = {{0, 10}, {0, 10}, {-2, 50}, {-2, 50}, {-5, 100}, {-15, 300}};
-constexpr Tier PRICE[] = {{10, 1000},     {10, 1000},       {100, 10000},     {100, 10000},
-                          {1000, 100000}, {10000, 1000000}, {100000, 10000000}};
 
-using Draws = std::vector<Tier>;
-
-void add_tiered(Draws& draws, std::span<const Tier> tiers) {
-    draws.insert(draws.end(), tiers.begin(), tiers.end());
-    draws.push_back({0, static_cast<std::int64_t>(tiers.size()) - 1});  // the pick
-}
+using test::add_tiered;
+using test::Draws;
 
 // The ranges one record draws from, in order: price shuffle, price bound, the
 // five stat shuffles (ATK, DEF, MAG, SPD, HP), the five variance draws.
@@ -263,7 +258,7 @@ Draws record_draws(bool shuffle, bool prices, std::span<const Tier> atk, std::sp
                    std::span<const Tier> others, std::span<const Tier> hp) {
     Draws draws;
     if (prices && shuffle) {
-        add_tiered(draws, PRICE);
+        add_tiered(draws, test::PRICE_TIERS);
         draws.push_back({1, 100});
     }
     if (prices) draws.push_back({-100, 100});
@@ -273,29 +268,15 @@ Draws record_draws(bool shuffle, bool prices, std::span<const Tier> atk, std::sp
     return draws;
 }
 
-struct InProcess {
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
-    Run run;
-    InProcess(const std::filesystem::path& archive, bool shuffle, bool prices, const std::string& seed)
-        : run{console, load_pacfile(archive.string()), {}, seeded_generator(seed), {}} {
-        RunOptions& o = run.options;
-        o.bRANDOM_EQUIP = true;
-        o.bSTATSHUFFLE_EQUIP = shuffle;
-        o.fMULTIPLIER_EQUIP = 1.0;
-        o.fSTRENGTH_EQATTACK = o.fSTRENGTH_EQDEFENSE = o.fSTRENGTH_EQMISC = 0.5;
-        o.bRANDOM_PRICES = prices;
-        o.iMINIMUM_VALUE = 2;
-        o.fSTRENGTH_VALUES = 0.5;
-    }
-};
-
-Generator after(const std::string& seed, const std::vector<Draws>& records) {
-    Generator generator = seeded_generator(seed);
-    for (const Draws& draws : records)
-        for (const Tier& range : draws) draw(generator, range.low, range.high);
-    return generator;
+// The equipment options of the in-process runs.
+void set_options(RunOptions& o, bool shuffle, bool prices) {
+    o.bRANDOM_EQUIP = true;
+    o.bSTATSHUFFLE_EQUIP = shuffle;
+    o.fMULTIPLIER_EQUIP = 1.0;
+    o.fSTRENGTH_EQATTACK = o.fSTRENGTH_EQDEFENSE = o.fSTRENGTH_EQMISC = 0.5;
+    o.bRANDOM_PRICES = prices;
+    o.iMINIMUM_VALUE = 2;
+    o.fSTRENGTH_VALUES = 0.5;
 }
 
 TEST(EquipmentTest, EachRecordMakesExactlyItsListedDraws) {
@@ -313,9 +294,10 @@ TEST(EquipmentTest, EachRecordMakesExactlyItsListedDraws) {
         const Draws accessory = record_draws(c.shuffle, c.prices, ACCESSORY, ACCESSORY, ACCESSORY, ACCESSORY);
         ASSERT_EQ(weapon.size(), c.per_record);
 
-        InProcess p(dir / "GAME.PAC", c.shuffle, c.prices, "count");
+        test::InProcessRun p(dir / "GAME.PAC", "count");
+        set_options(p.run.options, c.shuffle, c.prices);
         randomize_equipment(p.run);
-        EXPECT_EQ(p.run.generator.engine, after("count", {weapon, shield, shield, accessory}).engine)
+        EXPECT_EQ(p.run.generator.engine, test::replayed("count", {weapon, shield, shield, accessory}).engine)
             << c.shuffle << c.prices;
         EXPECT_EQ(p.out.str(), "Randomizing Equipment...\nDone.\n");
     }
@@ -325,10 +307,11 @@ TEST(EquipmentTest, AWindowWithoutRecordsLeavesOnlyItsBanner) {
     test::TempDir dir;
     archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
                                         {{TABLE_STATS_WEAPONS + 40, weapon_record(STORED.weapon)}});
-    InProcess p(dir / "GAME.PAC", true, true, "empty");
+    test::InProcessRun p(dir / "GAME.PAC", "empty");
+    set_options(p.run.options, true, true);
     randomize_equipment(p.run);
     EXPECT_EQ(p.run.generator.engine,
-              after("empty", {record_draws(true, true, MAIN, SIDE, SIDE, HP)}).engine);
+              test::replayed("empty", {record_draws(true, true, MAIN, SIDE, SIDE, HP)}).engine);
     const std::string& log = p.run.sOutputLog;
     const std::string lone_banners = "  ========\nSHIELD TABLE\n  ========\n\n"
                                      "   ========\nACCESSORY TABLE\n   ========\n\n";

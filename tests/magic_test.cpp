@@ -19,6 +19,7 @@
 #include "data/table_directory.h"
 #include "frontend/run.h"
 #include "randomizers/magic.h"
+#include "draw_replay.h"
 #include "test_support.h"
 
 namespace {
@@ -174,22 +175,16 @@ TEST(MagicTest, RunsWriteEveryPriceAndPotencyAndLogEverySpell) {
 constexpr Tier OFFENSE[] = {{50, 125}, {50, 125}, {100, 250}, {100, 250}, {200, 500}, {200, 500}};
 constexpr Tier DEFENSE[] = {{1, 10}, {1, 10}, {3, 30}, {3, 30}, {5, 50}, {1, 90}};
 constexpr Tier FIELD[] = {{10, 50}, {10, 50}, {25, 100}, {25, 100}, {50, 200}, {50, 200}};
-constexpr Tier PRICE[] = {{10, 1000},     {10, 1000},       {100, 10000},     {100, 10000},
-                          {1000, 100000}, {10000, 1000000}, {100000, 10000000}};
 
-using Draws = std::vector<Tier>;
-
-void add_tiered(Draws& draws, std::span<const Tier> tiers) {
-    draws.insert(draws.end(), tiers.begin(), tiers.end());
-    draws.push_back({0, static_cast<std::int64_t>(tiers.size()) - 1});  // the pick
-}
+using test::add_tiered;
+using test::Draws;
 
 // The ranges one spell draws from, in order: price shuffle, price bound,
 // potency shuffle, potency variance.
 Draws record_draws(bool shuffle, bool prices, std::span<const Tier> potency) {
     Draws draws;
     if (prices && shuffle) {
-        add_tiered(draws, PRICE);
+        add_tiered(draws, test::PRICE_TIERS);
         draws.push_back({1, 100});
     }
     if (prices) draws.push_back({-100, 100});
@@ -198,29 +193,15 @@ Draws record_draws(bool shuffle, bool prices, std::span<const Tier> potency) {
     return draws;
 }
 
-struct InProcess {
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
-    Run run;
-    InProcess(const std::filesystem::path& archive, bool shuffle, bool prices, const std::string& seed)
-        : run{console, load_pacfile(archive.string()), {}, seeded_generator(seed), {}} {
-        RunOptions& o = run.options;
-        o.bRANDOM_MAGIC = true;
-        o.bSTATSHUFFLE_MAGIC = shuffle;
-        o.fMULTIPLIER_MAGIC = 1.0;
-        o.fSTRENGTH_MGATTACK = o.fSTRENGTH_MGDEFENSE = o.fSTRENGTH_MGFIELD = 0.5;
-        o.bRANDOM_PRICES = prices;
-        o.iMINIMUM_VALUE = 2;
-        o.fSTRENGTH_VALUES = 0.5;
-    }
-};
-
-Generator after(const std::string& seed, const std::vector<Draws>& records) {
-    Generator generator = seeded_generator(seed);
-    for (const Draws& draws : records)
-        for (const Tier& range : draws) draw(generator, range.low, range.high);
-    return generator;
+// The magic options of the in-process runs.
+void set_options(RunOptions& o, bool shuffle, bool prices) {
+    o.bRANDOM_MAGIC = true;
+    o.bSTATSHUFFLE_MAGIC = shuffle;
+    o.fMULTIPLIER_MAGIC = 1.0;
+    o.fSTRENGTH_MGATTACK = o.fSTRENGTH_MGDEFENSE = o.fSTRENGTH_MGFIELD = 0.5;
+    o.bRANDOM_PRICES = prices;
+    o.iMINIMUM_VALUE = 2;
+    o.fSTRENGTH_VALUES = 0.5;
 }
 
 TEST(MagicTest, EachSpellMakesExactlyItsListedDraws) {
@@ -237,9 +218,10 @@ TEST(MagicTest, EachSpellMakesExactlyItsListedDraws) {
         const Draws field = record_draws(c.shuffle, c.prices, FIELD);
         ASSERT_EQ(offense.size(), c.per_record);
 
-        InProcess p(dir / "GAME.PAC", c.shuffle, c.prices, "count");
+        test::InProcessRun p(dir / "GAME.PAC", "count");
+        set_options(p.run.options, c.shuffle, c.prices);
         randomize_magic(p.run);
-        EXPECT_EQ(p.run.generator.engine, after("count", {offense, offense, defense, field, field}).engine)
+        EXPECT_EQ(p.run.generator.engine, test::replayed("count", {offense, offense, defense, field, field}).engine)
             << c.shuffle << c.prices;
         EXPECT_EQ(p.out.str(), "Randomizing Magic...\nDone.\n");
     }
@@ -249,9 +231,10 @@ TEST(MagicTest, AWindowWithoutRecordsLeavesOnlyItsBanner) {
     test::TempDir dir;
     archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
                                         {{TABLE_STATS_MAGIC_ATTACK + 12, spell_record('p', STORED.fire, 0)}});
-    InProcess p(dir / "GAME.PAC", true, true, "empty");
+    test::InProcessRun p(dir / "GAME.PAC", "empty");
+    set_options(p.run.options, true, true);
     randomize_magic(p.run);
-    EXPECT_EQ(p.run.generator.engine, after("empty", {record_draws(true, true, OFFENSE)}).engine);
+    EXPECT_EQ(p.run.generator.engine, test::replayed("empty", {record_draws(true, true, OFFENSE)}).engine);
     const std::string& log = p.run.sOutputLog;
     EXPECT_TRUE(log.starts_with(OFFENSE_BANNER + "Offensive Magic ID #1\nName: Fire\n")) << log;
     EXPECT_TRUE(log.ends_with("]\n\n     =========\nDEFENSE MAGIC TABLE\n     =========\n\n"

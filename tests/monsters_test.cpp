@@ -18,6 +18,7 @@
 #include "data/table_directory.h"
 #include "frontend/run.h"
 #include "randomizers/monsters.h"
+#include "draw_replay.h"
 #include "test_support.h"
 
 namespace {
@@ -229,10 +230,8 @@ TEST(MonstersTest, EachRecordMakesExactlyItsListedDraws) {
     for (const Case& c : cases) {
         test::TempDir dir;
         write_archive(dir / "GAME.PAC", c.monsters);
-        std::istringstream in;
-        std::ostringstream out;
-        Console console{in, out};
-        ::Run run{console, load_pacfile((dir / "GAME.PAC").string()), {}, seeded_generator("count"), {}};
+        test::InProcessRun p(dir / "GAME.PAC", "count");
+        ::Run& run = p.run;
         run.options.bRANDOM_MONSTER = true;
         run.options.bSTATSHUFFLE_MONSTER = c.shuffle;
         run.options.fMULTIPLIER_MONSTER = 1.0;
@@ -242,7 +241,7 @@ TEST(MonstersTest, EachRecordMakesExactlyItsListedDraws) {
         Generator reference = seeded_generator("count");
         for (const auto& [low, high] : c.draws) draw(reference, low, high);
         EXPECT_TRUE(run.generator.engine == reference.engine) << c.name;
-        EXPECT_EQ(out.str(), "Randomizing Monsters...\nDone.\n") << c.name;
+        EXPECT_EQ(p.out.str(), "Randomizing Monsters...\nDone.\n") << c.name;
         EXPECT_EQ(run.sOutputLog.find("Monster ID #"), c.monsters.empty() ? std::string::npos : BANNER.size())
             << c.name;
     }

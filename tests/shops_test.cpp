@@ -20,6 +20,7 @@
 #include "data/table_directory.h"
 #include "frontend/run.h"
 #include "randomizers/shops.h"
+#include "draw_replay.h"
 #include "test_support.h"
 
 namespace {
@@ -176,10 +177,8 @@ TEST(ShopsTest, EverySlotMakesOneDraw) {
     test::TempDir dir;
     archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
                                         placed(SEVEN_ITEM_SHOPS));
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
-    ::Run run{console, load_pacfile((dir / "GAME.PAC").string()), {}, seeded_generator("shop4"), {}};
+    test::InProcessRun p(dir / "GAME.PAC", "shop4");
+    ::Run& run = p.run;
     run.options.bRANDOM_SHOPS = true;
     randomize_shops(run);
 
@@ -201,7 +200,7 @@ TEST(ShopsTest, EverySlotMakesOneDraw) {
     Generator reference = seeded_generator("shop4");
     for (const auto& [low, high] : draws) draw(reference, low, high);
     EXPECT_TRUE(run.generator.engine == reference.engine);
-    EXPECT_EQ(out.str(), "Randomizing Shops...\nDone.\n");
+    EXPECT_EQ(p.out.str(), "Randomizing Shops...\nDone.\n");
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// Checking the draws a randomizer makes: the ranges it must draw from, in
+// order, replayed on a fresh generator, whose state must then equal the state
+// the randomizer left. A run is driven in-process over an archive on disk.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/draws.h"
+#include "data/game_image.h"
+#include "data/generator.h"
+#include "frontend/run.h"
+
+namespace test {
+
+using Draws = std::vector<Tier>;
+
+// The price tiers of the price shuffle.
+inline constexpr Tier PRICE_TIERS[] = {{10, 1000},       {10, 1000},        {100, 10000},
+                                       {100, 10000},     {1000, 100000},    {10000, 1000000},
+                                       {100000, 10000000}};
+
+// One tiered draw: a draw from each tier, then the pick among the drawn values.
+inline void add_tiered(Draws& draws, std::span<const Tier> tiers) {
+    draws.insert(draws.end(), tiers.begin(), tiers.end());
+    draws.push_back({0, static_cast<std::int64_t>(tiers.size()) - 1});
+}
+
+// A generator seeded with `seed` and advanced by exactly these draws.
+inline Generator replayed(const std::string& seed, const std::vector<Draws>& records) {
+    Generator generator = seeded_generator(seed);
+    for (const Draws& draws : records)
+        for (const Tier& range : draws) draw(generator, range.low, range.high);
+    return generator;
+}
+
+inline Generator replayed(const std::string& seed, const Draws& draws) {
+    return replayed(seed, std::vector<Draws>{draws});
+}
+
+// A run over the archive at `archive` with a seeded generator, its console on
+// string streams; the test sets the options it needs.
+struct InProcessRun {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console{in, out};
+    Run run;
+    InProcessRun(const std::filesystem::path& archive, const std::string& seed)
+        : run{console, load_pacfile(archive.string()), {}, seeded_generator(seed), {}} {}
+};
+
+}  // namespace test
