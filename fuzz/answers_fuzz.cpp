@@ -12,7 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "frontend/answers.h"
+#include "console/answers.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "data/fatal.h"
 #include "data/game_image.h"
 #include "data/table_directory.h"
-#include "frontend/change_log.h"
-#include "frontend/console.h"
-#include "frontend/run.h"
+#include "randomizers/run_order.h"
+#include "run/change_log.h"
+#include "run/run.h"
 #include "pcre2_scan.h"
 #include "record_tables.h"
 #include "window_builder.h"
@@ -79,50 +79,50 @@ RunOptions options_from(ChoiceStream& in) {
     const std::uint8_t areas = in.next();
     const std::uint8_t flags = in.next();
     RunOptions o;
-    o.bRANDOM_EQUIP = areas & 0x01;
-    if (o.bRANDOM_EQUIP) {
-        o.bSTATSHUFFLE_EQUIP = flags & 0x01;
-        o.fMULTIPLIER_EQUIP = decimal_setting(in);
-        o.fSTRENGTH_EQATTACK = decimal_setting(in);
-        o.fSTRENGTH_EQDEFENSE = decimal_setting(in);
-        o.fSTRENGTH_EQMISC = decimal_setting(in);
+    o.equipment.enabled = areas & 0x01;
+    if (o.equipment.enabled) {
+        o.equipment.shuffle = flags & 0x01;
+        o.equipment.multiplier = decimal_setting(in);
+        o.equipment.weapon_variance = decimal_setting(in);
+        o.equipment.shield_variance = decimal_setting(in);
+        o.equipment.accessory_variance = decimal_setting(in);
     }
-    o.bRANDOM_MAGIC = areas & 0x02;
-    if (o.bRANDOM_MAGIC) {
-        o.bSTATSHUFFLE_MAGIC = flags & 0x02;
-        o.fMULTIPLIER_MAGIC = decimal_setting(in);
-        o.fSTRENGTH_MGATTACK = decimal_setting(in);
-        o.fSTRENGTH_MGDEFENSE = decimal_setting(in);
-        o.fSTRENGTH_MGFIELD = decimal_setting(in);
+    o.magic.enabled = areas & 0x02;
+    if (o.magic.enabled) {
+        o.magic.shuffle = flags & 0x02;
+        o.magic.multiplier = decimal_setting(in);
+        o.magic.offense_variance = decimal_setting(in);
+        o.magic.defense_variance = decimal_setting(in);
+        o.magic.field_variance = decimal_setting(in);
     }
-    o.bRANDOM_CLASS = areas & 0x04;
-    if (o.bRANDOM_CLASS) {
-        o.bSTATSHUFFLE_CLASS = flags & 0x04;
-        o.fMULTIPLIER_CLASS = decimal_setting(in);
-        o.fSTRENGTH_CBASE = decimal_setting(in);
-        o.fSTRENGTH_CLEVELUP = decimal_setting(in);
-        o.fSTRENGTH_CSALARY = decimal_setting(in);
-        o.fSTRENGTH_CCAPACITY = decimal_setting(in);
+    o.classes.enabled = areas & 0x04;
+    if (o.classes.enabled) {
+        o.classes.shuffle = flags & 0x04;
+        o.classes.multiplier = decimal_setting(in);
+        o.classes.base_variance = decimal_setting(in);
+        o.classes.levelup_variance = decimal_setting(in);
+        o.classes.salary_variance = decimal_setting(in);
+        o.classes.capacity_variance = decimal_setting(in);
     }
-    o.bRANDOM_MONSTER = areas & 0x08;
-    if (o.bRANDOM_MONSTER) {
-        o.bSTATSHUFFLE_MONSTER = flags & 0x08;
-        o.fMULTIPLIER_MONSTER = decimal_setting(in);
-        o.fSTRENGTH_MONBASE = decimal_setting(in);
+    o.monsters.enabled = areas & 0x08;
+    if (o.monsters.enabled) {
+        o.monsters.shuffle = flags & 0x08;
+        o.monsters.multiplier = decimal_setting(in);
+        o.monsters.variance = decimal_setting(in);
     }
-    o.bRANDOM_CONSUME = areas & 0x10;
-    o.bRANDOM_SHOPS = areas & 0x20;
-    o.bRANDOM_DROPS = areas & 0x40;
-    o.bRANDOM_PRICES = areas & 0x80;
-    if (o.bRANDOM_PRICES) {
-        o.iMINIMUM_VALUE = integer_setting(in);
-        o.fSTRENGTH_VALUES = decimal_setting(in);
-        o.bSTATSHUFFLE_CONSUME = o.bRANDOM_CONSUME && (flags & 0x10);
+    o.consumables.enabled = areas & 0x10;
+    o.shops.enabled = areas & 0x20;
+    o.drops.enabled = areas & 0x40;
+    o.prices.enabled = areas & 0x80;
+    if (o.prices.enabled) {
+        o.prices.minimum = integer_setting(in);
+        o.prices.variance = decimal_setting(in);
+        o.consumables.shuffle = o.consumables.enabled && (flags & 0x10);
     }
-    o.bEXPLOITS = flags & 0x20;
+    o.exploits = flags & 0x20;
     const int seed_length = in.next() % 16;
-    for (int i = 0; i < seed_length; ++i) o.sSEED += static_cast<char>(in.next());
-    o.bOUTPUTLOG = flags & 0x40;
+    for (int i = 0; i < seed_length; ++i) o.seed += static_cast<char>(in.next());
+    o.save_log = flags & 0x40;
     return o;
 }
 
@@ -206,16 +206,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image.windows.push_back(HeldWindow{TABLE_DIRECTORY[i].offset, true, window, window});
     }
 
-    std::istringstream no_input;
-    std::ostringstream progress;
-    Console console{no_input, progress};
-    Run run{console, std::move(image), options, seeded_generator(options.sSEED), log_header(options)};
+    Run run{std::move(image), options, seeded_generator(options.seed), log_header(options), {}};
     try {
         randomize_run(run);
     } catch (const FatalError& error) {
         if (error.message.find("does not fit a") == std::string::npos)
             failed("unexpected fatal error: " + error.message);
     }
-    check_writes(run.DATA_BASE, original);
+    check_writes(run.image, original);
     return 0;
 }

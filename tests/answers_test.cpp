@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/answers.h"
+#include "console/answers.h"
 
 namespace {
 

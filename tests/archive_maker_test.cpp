@@ -58,28 +58,28 @@ struct TableCase {
 };
 
 const std::vector<TableCase> TABLE_CASES = {
-    {TABLE_STATS_WEAPONS, weapon_regex, 50, 1, {{8, 10, 50000}, {9, 1, 300}, {13, 0, 20}}},
-    {TABLE_STATS_SHIELDS, shield_regex, 30, 1, {{10, 10, 50000}, {11, 1, 300}, {15, 0, 50}}},
-    {TABLE_STATS_MISC, misc_regex, 25, 1, {{8, 10, 50000}, {13, 0, 30}}},
-    {TABLE_STATS_MAGIC_ATTACK, offensemagic_regex, 15, 1, {{7, 10, 50000}, {8, 50, 500}}},
-    {TABLE_STATS_MAGIC_DEFENSE, defensemagic_regex, 12, 1, {{7, 10, 50000}, {8, 1, 90}}},
-    {TABLE_STATS_MAGIC_FIELD, fieldmagic_regex, 25, 1, {{7, 10, 50000}, {8, 10, 200}}},
-    {TABLE_STATS_CLASS, class_base_regex, 22, -1, {{4, 1, 15}, {7, 1, 15}}},
-    {TABLE_CLASS_LEVELUP, class_lvbonus_regex, 22, -1, {{4, 0, 7}, {8, 1, 10}}},
-    {TABLE_CLASS_SALARY, class_salary_regex, 22, -1, {{5, 10, 500}, {6, 50, 1000}}},
-    {TABLE_CLASS_CAPACITY, class_capacity_regex, 22, -1, {{4, 4, 12}, {5, 4, 12}}},
-    {TABLE_STATS_MONSTER,
-     monster_base_regex,
+    {WEAPON_TABLE, weapon_pattern, 50, 1, {{8, 10, 50000}, {9, 1, 300}, {13, 0, 20}}},
+    {SHIELD_TABLE, shield_pattern, 30, 1, {{10, 10, 50000}, {11, 1, 300}, {15, 0, 50}}},
+    {ACCESSORY_TABLE, accessory_pattern, 25, 1, {{8, 10, 50000}, {13, 0, 30}}},
+    {OFFENSE_MAGIC_TABLE, offense_magic_pattern, 15, 1, {{7, 10, 50000}, {8, 50, 500}}},
+    {DEFENSE_MAGIC_TABLE, defense_magic_pattern, 12, 1, {{7, 10, 50000}, {8, 1, 90}}},
+    {FIELD_MAGIC_TABLE, field_magic_pattern, 25, 1, {{7, 10, 50000}, {8, 10, 200}}},
+    {CLASS_BASE_STATS_TABLE, class_base_pattern, 22, -1, {{4, 1, 15}, {7, 1, 15}}},
+    {CLASS_LEVELUP_TABLE, class_levelup_pattern, 22, -1, {{4, 0, 7}, {8, 1, 10}}},
+    {CLASS_SALARY_TABLE, class_salary_pattern, 22, -1, {{5, 10, 500}, {6, 50, 1000}}},
+    {CLASS_CAPACITY_TABLE, class_capacity_pattern, 22, -1, {{4, 4, 12}, {5, 4, 12}}},
+    {MONSTER_TABLE,
+     monster_pattern,
      100,
      0,
      {{7, 10, 3001}, {13, 1, 5000}, {14, 0, 3000}}},
-    {TABLE_SHOP_EQUIP, shop_equips_regex, 5, -1, {}},
-    {TABLE_SHOP_CONSUME, shop_consume_regex, 7, -1, {}},
-    {TABLE_SHOP_MAGIC, shop_magic_regex, 9, -1, {}},
-    {TABLE_DROPS_SPACES, drop_spaces_regex, 100, -1, {}},
-    {TABLE_DROPS_MONSTERS, drop_monsters_regex, 90, 0, {}},
-    {TABLE_STATS_CONSUME, consume_regex, 50, 1, {{7, 10, 50000}}},
-    {TABLE_STATS_GIFT, gift_regex, 60, 71, {{7, 10, 50000}, {8, 50, 100000}}},
+    {WEAPON_SHOP_TABLE, weapon_shop_pattern, 5, -1, {}},
+    {ITEM_SHOP_TABLE, item_shop_pattern, 7, -1, {}},
+    {MAGIC_SHOP_TABLE, magic_shop_pattern, 9, -1, {}},
+    {LOOT_SPACE_TABLE, loot_space_pattern, 100, -1, {}},
+    {MONSTER_DROP_TABLE, monster_drop_pattern, 90, 0, {}},
+    {CONSUMABLE_TABLE, consumable_pattern, 50, 1, {{7, 10, 50000}}},
+    {GIFT_TABLE, gift_pattern, 60, 71, {{7, 10, 50000}, {8, 50, 100000}}},
 };
 
 std::vector<Match> records(std::string_view pattern, const Bytes& window) {
@@ -139,28 +139,28 @@ TEST(ArchiveMaker, TablesHoldTheCasesTheRandomizersTreatApart) {
     for (const std::uint32_t seed : SEEDS) {
         SCOPED_TRACE("seed " + std::to_string(seed));
 
-        const Bytes shields = synthetic_table(table_at(TABLE_STATS_SHIELDS), seed);
+        const Bytes shields = synthetic_table(table_at(SHIELD_TABLE), seed);
         int demon = 0;
         int suffixed = 0;
-        for (const Match& match : records(shield_regex, shields)) {
+        for (const Match& match : records(shield_pattern, shields)) {
             demon += match.groups[6].matched ? 1 : 0;
             suffixed += match.groups[8].matched ? 1 : 0;
         }
         EXPECT_EQ(demon, 1);
         EXPECT_GT(suffixed, 0);
 
-        const Bytes spaces = synthetic_table(table_at(TABLE_DROPS_SPACES), seed);
-        for (const Match& match : records(drop_spaces_regex, spaces)) {
+        const Bytes spaces = synthetic_table(table_at(LOOT_SPACE_TABLE), seed);
+        for (const Match& match : records(loot_space_pattern, spaces)) {
             const auto pairs = group_bytes(match, spaces, 3);
             EXPECT_TRUE(pairs.size() % 2 == 0 && pairs.size() >= 2 && pairs.size() <= 10)
                 << pairs.size();
         }
 
-        const Bytes drops = synthetic_table(table_at(TABLE_DROPS_MONSTERS), seed);
+        const Bytes drops = synthetic_table(table_at(MONSTER_DROP_TABLE), seed);
         bool always_drops = false;
         bool skipped_table = false;
         bool no_chances = false;
-        for (const Match& match : records(drop_monsters_regex, drops)) {
+        for (const Match& match : records(monster_drop_pattern, drops)) {
             const auto chances = group_bytes(match, drops, 3);
             const auto items = group_bytes(match, drops, 4);
             for (const std::uint8_t chance : chances) EXPECT_TRUE(chance % 5 == 0 && chance <= 100);
@@ -226,7 +226,7 @@ TEST(ArchiveMaker, DenseArchiveHoldsTheTablesAndFillerElsewhere) {
     EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), ARCHIVE_END_OF_TABLES);
     expect_tables_in_place(path, 4);
     // Random filler is almost never zero: nearly every byte of a block is not.
-    for (const std::int64_t p : {std::int64_t{0}, TABLE_DROPS_SPACES - 4096}) {
+    for (const std::int64_t p : {std::int64_t{0}, LOOT_SPACE_TABLE - 4096}) {
         const Bytes block = read_at(path, p, 4096);
         EXPECT_GT(std::count_if(block.begin(), block.end(), [](std::uint8_t b) { return b != 0; }),
                   4000)

@@ -4,7 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "frontend/change_log.h"
+#include "console/log_file.h"
+#include "run/change_log.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "archive_maker.h"
 #include "data/draws.h"
 #include "data/table_directory.h"
-#include "frontend/run.h"
 #include "randomizers/classes.h"
+#include "run/run.h"
 #include "test_support.h"
 
 namespace {
@@ -76,12 +76,12 @@ Bytes joined(const std::vector<Bytes>& records) {
 // of the salary window is filled with 0xEE, which no salary record can start.
 void write_archive(const std::filesystem::path& path, const ClassTables& t) {
     Bytes salaries = joined(t.salary);
-    salaries.resize(static_cast<std::size_t>(table_window_length(TABLE_CLASS_SALARY)), 0xEE);
+    salaries.resize(static_cast<std::size_t>(table_window_length(CLASS_SALARY_TABLE)), 0xEE);
     archive_maker::write_sparse_archive(path.string(), ARCHIVE_END_OF_TABLES,
-                                        {{TABLE_STATS_CLASS, joined(t.base)},
-                                         {TABLE_CLASS_LEVELUP, joined(t.levelup)},
-                                         {TABLE_CLASS_SALARY, salaries},
-                                         {TABLE_CLASS_CAPACITY, joined(t.capacity)}});
+                                        {{CLASS_BASE_STATS_TABLE, joined(t.base)},
+                                         {CLASS_LEVELUP_TABLE, joined(t.levelup)},
+                                         {CLASS_SALARY_TABLE, salaries},
+                                         {CLASS_CAPACITY_TABLE, joined(t.capacity)}});
 }
 
 // The archive after the run must be the same file holding `after`: a stray
@@ -300,16 +300,15 @@ TEST(ClassesTest, AValueBeyondSixteenBitsEndsTheProgramAndTouchesNothing) {
 // In-process runs over a temporary archive, with the options set directly.
 struct InProcess {
     test::TempDir dir;
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
+    std::string progress;
     Run run;
     InProcess(const ClassTables& tables, const std::string& seed, bool shuffle)
-        : run{console, (write_archive(dir / "GAME.PAC", tables), load_pacfile((dir / "GAME.PAC").string())),
-              {}, seeded_generator(seed), {}} {
-        run.options.bRANDOM_CLASS = true;
-        run.options.bSTATSHUFFLE_CLASS = shuffle;
-        run.options.fMULTIPLIER_CLASS = 1.0;
+        : run{(write_archive(dir / "GAME.PAC", tables), load_game_image((dir / "GAME.PAC").string())),
+              {}, seeded_generator(seed), {},
+              [this](std::string_view line) { progress.append(line).append("\n"); }} {
+        run.options.classes.enabled = true;
+        run.options.classes.shuffle = shuffle;
+        run.options.classes.multiplier = 1.0;
     }
 };
 
@@ -360,7 +359,7 @@ TEST(ClassesTest, EachRecordMakesExactlyItsListedDraws) {
         Generator reference = seeded_generator("count");
         for (const auto& [low, high] : c.draws) draw(reference, low, high);
         EXPECT_TRUE(p.run.generator.engine == reference.engine) << c.name;
-        EXPECT_EQ(p.out.str(), "Randomizing Classes...\nDone.\n") << c.name;
+        EXPECT_EQ(p.progress, "Randomizing Classes...\nDone.\n") << c.name;
     }
 }
 
@@ -370,23 +369,23 @@ TEST(ClassesTest, BaseStatsAndLevelUpGainsNeverGoBelowZero) {
     InProcess p({{base_record(0, 0, {10, 10, 10, 10})},
                  {levelup_record(0, 0, {10, 10, 10, 10, 10})}, {}, {}},
                 "floor1", false);
-    p.run.options.fSTRENGTH_CBASE = 2.0;
-    p.run.options.fSTRENGTH_CLEVELUP = 2.0;
+    p.run.options.classes.base_variance = 2.0;
+    p.run.options.classes.levelup_variance = 2.0;
     randomize_classes(p.run);
     // Seed "floor1" draws r = 52, -63, 93, -62 | 83, -92, -25, -3, -94; with s = 2.0 the
     // factors are 2.04, -0.26, 2.86, -0.24 | 2.66, -0.84, 0.5, 0.94, -0.88, so 10 gives
     // 20, -2, 28, -2 | 26, -8, 5, 9, -8, and each negative result is written as 0.
-    EXPECT_NE(p.run.sOutputLog.find("Stats: [10, 20] ATK / [10, 0] DEF / [10, 28] MAG / "
+    EXPECT_NE(p.run.log.find("Stats: [10, 20] ATK / [10, 0] DEF / [10, 28] MAG / "
                                     "[10, 0] SPD\n"),
               std::string::npos)
-        << p.run.sOutputLog;
-    EXPECT_NE(p.run.sOutputLog.find("Stats: [10, 26] ATK / [10, 0] DEF / [10, 5] MAG / "
+        << p.run.log;
+    EXPECT_NE(p.run.log.find("Stats: [10, 26] ATK / [10, 0] DEF / [10, 5] MAG / "
                                     "[10, 9] SPD / [100, 0] HP\n"),
               std::string::npos)
-        << p.run.sOutputLog;
-    EXPECT_EQ(get_offset_data(p.run.DATA_BASE, TABLE_STATS_CLASS + 6, 8),
+        << p.run.log;
+    EXPECT_EQ(read_bytes(p.run.image, CLASS_BASE_STATS_TABLE + 6, 8),
               (Bytes{20, 0, 0, 0, 28, 0, 0, 0}));
-    EXPECT_EQ(get_offset_data(p.run.DATA_BASE, TABLE_CLASS_LEVELUP + 6, 10),
+    EXPECT_EQ(read_bytes(p.run.image, CLASS_LEVELUP_TABLE + 6, 10),
               (Bytes{26, 0, 0, 0, 5, 0, 9, 0, 0, 0}));
 }
 

@@ -20,8 +20,8 @@
 #include "archive_maker.h"
 #include "data/draws.h"
 #include "data/table_directory.h"
-#include "frontend/run.h"
 #include "randomizers/consumables.h"
+#include "run/run.h"
 #include "draw_replay.h"
 #include "test_support.h"
 
@@ -71,7 +71,7 @@ std::vector<std::pair<std::int64_t, Bytes>> records(const Values& v) {
     Bytes gifts = gift(71, "Silver Locket", 2, v.locket_price, v.locket_value);
     const Bytes vase = gift(157, "Old Vase", 8, v.vase_price, v.vase_value);
     gifts.insert(gifts.end(), vase.begin(), vase.end());
-    return {{TABLE_STATS_CONSUME + 4, consumables}, {TABLE_STATS_GIFT + 4, gifts}};
+    return {{CONSUMABLE_TABLE + 4, consumables}, {GIFT_TABLE + 4, gifts}};
 }
 
 const std::string CONSUMABLE_BANNER = "    ========\nCONSUMABLE TABLE\n    ========\n\n";
@@ -175,18 +175,18 @@ TEST(ConsumablesTest, EachRecordMakesExactlyItsListedDraws) {
                                             records(STORED));
         test::InProcessRun p(dir / "GAME.PAC", "gifts");
         ::Run& run = p.run;
-        run.options.bRANDOM_CONSUME = true;
-        run.options.bRANDOM_PRICES = c.prices;
-        run.options.bSTATSHUFFLE_CONSUME = c.shuffle;
-        run.options.iMINIMUM_VALUE = 10;
-        run.options.fSTRENGTH_VALUES = 0.5;
+        run.options.consumables.enabled = true;
+        run.options.prices.enabled = c.prices;
+        run.options.consumables.shuffle = c.shuffle;
+        run.options.prices.minimum = 10;
+        run.options.prices.variance = 0.5;
         randomize_consumables(run);
 
         Generator reference = seeded_generator("gifts");
         for (const auto& [low, high] : c.draws) draw(reference, low, high);
         EXPECT_TRUE(run.generator.engine == reference.engine)
             << "prices " << c.prices << ", shuffle " << c.shuffle;
-        EXPECT_EQ(p.out.str(), "Randomizing Consumables...\nDone.\n");
+        EXPECT_EQ(p.progress, "Randomizing Consumables...\nDone.\n");
     }
 }
 
@@ -194,7 +194,7 @@ TEST(ConsumablesTest, AGiftValueBeyondI32EndsTheProgramAndKeepsTheArchive) {
     // Seed gifts draws -11 for the price bound, then 94 for the value: with
     // variance 1.0, 2147483647 x 1.94 = 4166118275, which no i32 holds.
     const std::vector<std::pair<std::int64_t, Bytes>> placed = {
-        {TABLE_STATS_GIFT + 4, gift(71, "Crown", 3, 500, 2147483647)}};
+        {GIFT_TABLE + 4, gift(71, "Crown", 3, 500, 2147483647)}};
     test::TempDir dir;
     archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES, placed);
     test::Answers answers;

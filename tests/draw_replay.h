@@ -5,14 +5,14 @@
 
 #include <filesystem>
 #include <span>
-#include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "data/draws.h"
 #include "data/game_image.h"
 #include "data/generator.h"
-#include "frontend/run.h"
+#include "run/run.h"
 
 namespace test {
 
@@ -41,15 +41,14 @@ inline Generator replayed(const std::string& seed, const Draws& draws) {
     return replayed(seed, std::vector<Draws>{draws});
 }
 
-// A run over the archive at `archive` with a seeded generator, its console on
-// string streams; the test sets the options it needs.
+// A run over the archive at `archive` with a seeded generator and its
+// progress lines collected in `progress`; the test sets the options it needs.
 struct InProcessRun {
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
+    std::string progress;
     Run run;
     InProcessRun(const std::filesystem::path& archive, const std::string& seed)
-        : run{console, load_pacfile(archive.string()), {}, seeded_generator(seed), {}} {}
+        : run{load_game_image(archive.string()), {}, seeded_generator(seed), {},
+              [this](std::string_view line) { progress.append(line).append("\n"); }} {}
 };
 
 }  // namespace test

@@ -1,4 +1,4 @@
-// The item tables and the drop randomizer: get_random_item per table number,
+// The item tables and the drop randomizer: random_item per table number,
 // end-to-end runs of the real binary on hand-placed loot spaces and monster
 // drops (exact log entries, exact archive bytes), and the drops' draws checked
 // in-process through the generator's state.
@@ -18,9 +18,9 @@
 #include "archive_maker.h"
 #include "data/draws.h"
 #include "data/table_directory.h"
-#include "frontend/run.h"
 #include "randomizers/drops.h"
 #include "randomizers/item_tables.h"
+#include "run/run.h"
 #include "draw_replay.h"
 #include "test_support.h"
 
@@ -30,7 +30,7 @@ TEST(ItemTablesTest, TablesWithoutIdsGiveZeroAndDrawNothing) {
     for (std::int64_t table : {0, 4, 9, 127, 131, 132, 136, 255}) {
         Generator generator = seeded_generator("items");
         const Generator reference = seeded_generator("items");
-        EXPECT_EQ(get_random_item(generator, table), 0) << table;
+        EXPECT_EQ(random_item(generator, table), 0) << table;
         EXPECT_TRUE(generator.engine == reference.engine) << table;
     }
 }
@@ -47,7 +47,7 @@ TEST(ItemTablesTest, EachTableDrawsItsIdsInOneCall) {
         Generator generator = seeded_generator("items");
         Generator reference = seeded_generator("items");
         std::set<std::int64_t> seen;
-        for (int i = 0; i < calls; ++i) seen.insert(get_random_item(generator, c.table));
+        for (int i = 0; i < calls; ++i) seen.insert(random_item(generator, c.table));
         for (int i = 0; i < calls; ++i) draw(reference, c.low, c.high);
         // Every id of the range turns up, and nothing outside it.
         EXPECT_EQ(*seen.begin(), c.low) << c.table;
@@ -59,7 +59,7 @@ TEST(ItemTablesTest, EachTableDrawsItsIdsInOneCall) {
     Generator generator = seeded_generator("items");
     Generator reference = seeded_generator("items");
     std::set<std::int64_t> seen;
-    for (int i = 0; i < calls; ++i) seen.insert(get_random_item(generator, 5));
+    for (int i = 0; i < calls; ++i) seen.insert(random_item(generator, 5));
     for (int i = 0; i < calls; ++i) draw(reference, 0, 48);
     std::set<std::int64_t> table_5{46, 47, 48, 49, 56};
     for (std::int64_t id = 1; id <= 44; ++id) table_5.insert(id);
@@ -83,9 +83,9 @@ Bytes monster_drop(std::uint8_t monster, std::uint8_t chance_0, std::uint8_t cha
             item_0.first, item_0.second, item_1.first, item_1.second};
 }
 
-constexpr std::int64_t SPACE_A = TABLE_DROPS_SPACES + 16;
-constexpr std::int64_t SPACE_B = TABLE_DROPS_SPACES + 64;
-constexpr std::int64_t MONSTERS = TABLE_DROPS_MONSTERS + 8;
+constexpr std::int64_t SPACE_A = LOOT_SPACE_TABLE + 16;
+constexpr std::int64_t SPACE_B = LOOT_SPACE_TABLE + 64;
+constexpr std::int64_t MONSTERS = MONSTER_DROP_TABLE + 8;
 
 // Space A: five pairs in a row, among them tables 4, 131 and 132 and item 55 of
 // table 5, ended by two zero bytes. Space B: one pair of table 128.
@@ -229,7 +229,7 @@ TEST(DropsTest, EachRecordMakesExactlyItsListedDraws) {
                                         drop_records());
     test::InProcessRun p(dir / "GAME.PAC", "loot42");
     ::Run& run = p.run;
-    run.options.bRANDOM_DROPS = true;
+    run.options.drops.enabled = true;
     randomize_drops(run);
 
     Generator reference = seeded_generator("loot42");
@@ -241,7 +241,7 @@ TEST(DropsTest, EachRecordMakesExactlyItsListedDraws) {
         {0, 20}, {0, 20}, {1, 67}, {0, 9}};        // monster 10
     for (const auto& [low, high] : draws) draw(reference, low, high);
     EXPECT_TRUE(run.generator.engine == reference.engine);
-    EXPECT_EQ(p.out.str(), "Randomizing Drops...\nDone.\n");
+    EXPECT_EQ(p.progress, "Randomizing Drops...\nDone.\n");
 }
 
 }  // namespace

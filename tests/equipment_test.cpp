@@ -18,8 +18,8 @@
 #include "archive_maker.h"
 #include "data/draws.h"
 #include "data/table_directory.h"
-#include "frontend/run.h"
 #include "randomizers/equipment.h"
+#include "run/run.h"
 #include "draw_replay.h"
 #include "test_support.h"
 
@@ -91,10 +91,10 @@ struct Equipment {
 // price would end in 0x21), so the fill of eight is the one that fits.
 void write_archive(const std::filesystem::path& path, const Equipment& e) {
     archive_maker::write_sparse_archive(path.string(), ARCHIVE_END_OF_TABLES,
-                                        {{TABLE_STATS_WEAPONS + 40, weapon_record(e.weapon)},
-                                         {TABLE_STATS_SHIELDS + 24, shield_record(e.demon, 0x8000)},
-                                         {TABLE_STATS_SHIELDS + 100, shield_record(e.kite, 0)},
-                                         {TABLE_STATS_MISC + 60, accessory_record(e.ring)}});
+                                        {{WEAPON_TABLE + 40, weapon_record(e.weapon)},
+                                         {SHIELD_TABLE + 24, shield_record(e.demon, 0x8000)},
+                                         {SHIELD_TABLE + 100, shield_record(e.kite, 0)},
+                                         {ACCESSORY_TABLE + 60, accessory_record(e.ring)}});
 }
 
 const Equipment STORED = {
@@ -270,13 +270,13 @@ Draws record_draws(bool shuffle, bool prices, std::span<const Tier> atk, std::sp
 
 // The equipment options of the in-process runs.
 void set_options(RunOptions& o, bool shuffle, bool prices) {
-    o.bRANDOM_EQUIP = true;
-    o.bSTATSHUFFLE_EQUIP = shuffle;
-    o.fMULTIPLIER_EQUIP = 1.0;
-    o.fSTRENGTH_EQATTACK = o.fSTRENGTH_EQDEFENSE = o.fSTRENGTH_EQMISC = 0.5;
-    o.bRANDOM_PRICES = prices;
-    o.iMINIMUM_VALUE = 2;
-    o.fSTRENGTH_VALUES = 0.5;
+    o.equipment.enabled = true;
+    o.equipment.shuffle = shuffle;
+    o.equipment.multiplier = 1.0;
+    o.equipment.weapon_variance = o.equipment.shield_variance = o.equipment.accessory_variance = 0.5;
+    o.prices.enabled = prices;
+    o.prices.minimum = 2;
+    o.prices.variance = 0.5;
 }
 
 TEST(EquipmentTest, EachRecordMakesExactlyItsListedDraws) {
@@ -299,20 +299,20 @@ TEST(EquipmentTest, EachRecordMakesExactlyItsListedDraws) {
         randomize_equipment(p.run);
         EXPECT_EQ(p.run.generator.engine, test::replayed("count", {weapon, shield, shield, accessory}).engine)
             << c.shuffle << c.prices;
-        EXPECT_EQ(p.out.str(), "Randomizing Equipment...\nDone.\n");
+        EXPECT_EQ(p.progress, "Randomizing Equipment...\nDone.\n");
     }
 }
 
 TEST(EquipmentTest, AWindowWithoutRecordsLeavesOnlyItsBanner) {
     test::TempDir dir;
     archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
-                                        {{TABLE_STATS_WEAPONS + 40, weapon_record(STORED.weapon)}});
+                                        {{WEAPON_TABLE + 40, weapon_record(STORED.weapon)}});
     test::InProcessRun p(dir / "GAME.PAC", "empty");
     set_options(p.run.options, true, true);
     randomize_equipment(p.run);
     EXPECT_EQ(p.run.generator.engine,
               test::replayed("empty", {record_draws(true, true, MAIN, SIDE, SIDE, HP)}).engine);
-    const std::string& log = p.run.sOutputLog;
+    const std::string& log = p.run.log;
     const std::string lone_banners = "  ========\nSHIELD TABLE\n  ========\n\n"
                                      "   ========\nACCESSORY TABLE\n   ========\n\n";
     EXPECT_TRUE(log.starts_with(WEAPON_BANNER + "Weapon ID #3\nName: Iron Sword\n")) << log;

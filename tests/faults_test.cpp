@@ -317,7 +317,7 @@ TEST(FaultsTest, RefusedOrFailingWritesLeaveTheArchiveAndTheEarlierBackup) {
          "error: cannot write GAME.PAC.backup" + too_large},
         // The cap lies between the table windows: the lower ones are written,
         // the higher ones fail, and the lower ones must be put back.
-        {"disk full during the save", Fault::None, TABLE_STATS_CONSUME, "0", "1",
+        {"disk full during the save", Fault::None, CONSUMABLE_TABLE, "0", "1",
          "error: cannot write GAME.PAC" + too_large},
         // Below the size of the log, above that of the error message.
         {"disk full during the log", Fault::None, 16384, "0", "1",
@@ -443,11 +443,11 @@ TEST(FaultsTest, AnArchiveChangedAfterTheLoadIsNotWritten) {
         {"deleted", [](const fs::path& p) { fs::remove(p); },
          "error: cannot write GAME.PAC: No such file or directory\n"},
         {"truncated inside the last table",
-         [](const fs::path& p) { fs::resize_file(p, TABLE_DROPS_MONSTERS + 100); }, changed},
+         [](const fs::path& p) { fs::resize_file(p, MONSTER_DROP_TABLE + 100); }, changed},
         {"grown by a byte", [](const fs::path& p) { std::ofstream(p, std::ios::app | std::ios::binary) << 'x'; },
          changed},
         {"replaced by an archive with another byte in a table",
-         [&](const fs::path& p) { replace(p, TABLE_STATS_MONSTER + 7); }, changed},
+         [&](const fs::path& p) { replace(p, MONSTER_TABLE + 7); }, changed},
         // Every table byte as loaded: only the file's date tells it apart.
         {"replaced by an older archive that differs only outside the tables",
          [&](const fs::path& p) {

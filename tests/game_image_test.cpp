@@ -13,89 +13,89 @@ std::string small_archive(const test::TempDir& dir, std::int64_t short_by = 0) {
     const std::string path = (dir / "GAME.PAC").string();
     archive_maker::write_sparse_archive(
         path, ARCHIVE_END_OF_TABLES - short_by,
-        {{TABLE_STATS_WEAPONS, {1, 2, 3, 4}}, {TABLE_CLASS_LEVELUP - 1, {0xAA, 0xBB}}});
+        {{WEAPON_TABLE, {1, 2, 3, 4}}, {CLASS_LEVELUP_TABLE - 1, {0xAA, 0xBB}}});
     return path;
 }
 
 TEST(GameImageTest, WindowsHoldTheFileBytesAndACountOfZeroGivesOneByte) {
     test::TempDir dir;
-    const GameImage image = load_pacfile(small_archive(dir));
+    const GameImage image = load_game_image(small_archive(dir));
     EXPECT_EQ(image.file_size, ARCHIVE_END_OF_TABLES);
-    EXPECT_EQ(get_offset_data(image, TABLE_STATS_WEAPONS, 2740).size(), 2740U);
-    EXPECT_EQ(get_offset_data(image, TABLE_STATS_WEAPONS, 0), (Bytes{1}));
-    EXPECT_EQ(get_offset_data(image, TABLE_STATS_WEAPONS, -5), (Bytes{1}));
-    EXPECT_EQ(get_offset_data(image, TABLE_STATS_CLASS, 352).back(), 0xAA);
-    EXPECT_EQ(get_offset_data(image, TABLE_CLASS_LEVELUP, 672).front(), 0xBB);
+    EXPECT_EQ(read_bytes(image, WEAPON_TABLE, 2740).size(), 2740U);
+    EXPECT_EQ(read_bytes(image, WEAPON_TABLE, 0), (Bytes{1}));
+    EXPECT_EQ(read_bytes(image, WEAPON_TABLE, -5), (Bytes{1}));
+    EXPECT_EQ(read_bytes(image, CLASS_BASE_STATS_TABLE, 352).back(), 0xAA);
+    EXPECT_EQ(read_bytes(image, CLASS_LEVELUP_TABLE, 672).front(), 0xBB);
 }
 
 TEST(GameImageTest, AWindowTakenAfterAWriteShowsItButAnEarlierCopyDoesNot) {
     test::TempDir dir;
-    GameImage image = load_pacfile(small_archive(dir));
-    const Bytes before = get_offset_data(image, TABLE_STATS_WEAPONS, 2740);
-    write_data(image, {9, 9}, TABLE_STATS_WEAPONS + 1);
+    GameImage image = load_game_image(small_archive(dir));
+    const Bytes before = read_bytes(image, WEAPON_TABLE, 2740);
+    write_bytes(image, WEAPON_TABLE + 1, {9, 9});
     EXPECT_EQ(before[1], 2);
-    EXPECT_EQ(get_offset_data(image, TABLE_STATS_WEAPONS, 4), (Bytes{1, 9, 9, 4}));
+    EXPECT_EQ(read_bytes(image, WEAPON_TABLE, 4), (Bytes{1, 9, 9, 4}));
 }
 
 TEST(GameImageTest, AShortArchiveLoadsButItsMissingWindowIsFatal) {
     test::TempDir dir;
-    const GameImage image = load_pacfile(small_archive(dir, 1));
-    EXPECT_EQ(get_offset_data(image, TABLE_STATS_WEAPONS, 4), (Bytes{1, 2, 3, 4}));
+    const GameImage image = load_game_image(small_archive(dir, 1));
+    EXPECT_EQ(read_bytes(image, WEAPON_TABLE, 4), (Bytes{1, 2, 3, 4}));
     try {
-        get_offset_data(image, TABLE_DROPS_MONSTERS, 1644);
+        read_bytes(image, MONSTER_DROP_TABLE, 1644);
         FAIL() << "a window past the end was handed out";
     } catch (const FatalError& error) {
         EXPECT_NE(error.message.find("is too short for the monster drops table"), std::string::npos)
             << error.message;
     }
     test::write_file(dir / "EMPTY.PAC", "");
-    EXPECT_EQ(load_pacfile((dir / "EMPTY.PAC").string()).file_size, 0);
+    EXPECT_EQ(load_game_image((dir / "EMPTY.PAC").string()).file_size, 0);
 }
 
 TEST(GameImageTest, SaveWritesOnlyTheChangedBytes) {
     test::TempDir dir;
     const std::string path = small_archive(dir);
     std::string expected = test::read_file(path);
-    GameImage image = load_pacfile(path);
-    write_data(image, {7, 7}, TABLE_STATS_CLASS + 350);  // ends where the next table starts
-    write_data(image, {8}, TABLE_CLASS_LEVELUP);
-    write_data(image, {5, 6}, TABLE_STATS_GIFT + 2806);
-    save_pacfile(image, path);
-    expected.replace(TABLE_STATS_CLASS + 350, 2, "\x07\x07");
-    expected.replace(TABLE_CLASS_LEVELUP, 1, "\x08");
-    expected.replace(TABLE_STATS_GIFT + 2806, 2, "\x05\x06");
+    GameImage image = load_game_image(path);
+    write_bytes(image, CLASS_BASE_STATS_TABLE + 350, {7, 7});  // ends where the next table starts
+    write_bytes(image, CLASS_LEVELUP_TABLE, {8});
+    write_bytes(image, GIFT_TABLE + 2806, {5, 6});
+    save_game_image(image, path);
+    expected.replace(CLASS_BASE_STATS_TABLE + 350, 2, "\x07\x07");
+    expected.replace(CLASS_LEVELUP_TABLE, 1, "\x08");
+    expected.replace(GIFT_TABLE + 2806, 2, "\x05\x06");
     EXPECT_EQ(test::read_file(path), expected);
 }
 
 TEST(GameImageTest, SaveRefusesAFileThatChangedSinceTheLoad) {
     test::TempDir dir;
     const std::string path = small_archive(dir);
-    GameImage image = load_pacfile(path);
-    write_data(image, {7}, TABLE_STATS_WEAPONS);
+    GameImage image = load_game_image(path);
+    write_bytes(image, WEAPON_TABLE, {7});
 
     const std::string other = std::string(20, 'x');
     test::write_file(path, other);  // replaced by a file of another length
-    EXPECT_THROW(save_pacfile(image, path), FatalError);
+    EXPECT_THROW(save_game_image(image, path), FatalError);
     EXPECT_EQ(test::read_file(path), other);
 
     // The same length, other bytes in a window.
-    archive_maker::write_sparse_archive(path, ARCHIVE_END_OF_TABLES, {{TABLE_STATS_GIFT, {1}}});
+    archive_maker::write_sparse_archive(path, ARCHIVE_END_OF_TABLES, {{GIFT_TABLE, {1}}});
     const std::string changed = test::read_file(path);
-    EXPECT_THROW(save_pacfile(image, path), FatalError);
+    EXPECT_THROW(save_game_image(image, path), FatalError);
     EXPECT_EQ(test::read_file(path), changed);
 
     std::filesystem::remove(path);
-    EXPECT_THROW(save_pacfile(image, path), FatalError);
+    EXPECT_THROW(save_game_image(image, path), FatalError);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(GameImageTest, WritesOutsideTheTablesAreFatal) {
     test::TempDir dir;
-    GameImage image = load_pacfile(small_archive(dir));
-    EXPECT_THROW(write_data(image, {1}, 0), FatalError);
-    EXPECT_THROW(write_data(image, {1, 2}, TABLE_STATS_WEAPONS + 2739), FatalError);
-    EXPECT_THROW(write_data(image, {1}, ARCHIVE_END_OF_TABLES), FatalError);
-    write_data(image, {}, 0);  // nothing to write, nothing checked
+    GameImage image = load_game_image(small_archive(dir));
+    EXPECT_THROW(write_bytes(image, 0, {1}), FatalError);
+    EXPECT_THROW(write_bytes(image, WEAPON_TABLE + 2739, {1, 2}), FatalError);
+    EXPECT_THROW(write_bytes(image, ARCHIVE_END_OF_TABLES, {1}), FatalError);
+    write_bytes(image, 0, {});  // nothing to write, nothing checked
     EXPECT_TRUE(image.written.empty());
 }
 

@@ -17,8 +17,8 @@
 #include "archive_maker.h"
 #include "data/draws.h"
 #include "data/table_directory.h"
-#include "frontend/run.h"
 #include "randomizers/magic.h"
+#include "run/run.h"
 #include "draw_replay.h"
 #include "test_support.h"
 
@@ -57,11 +57,11 @@ struct Spells {
 
 void write_archive(const std::filesystem::path& path, const Spells& s) {
     archive_maker::write_sparse_archive(path.string(), ARCHIVE_END_OF_TABLES,
-                                        {{TABLE_STATS_MAGIC_ATTACK + 12, spell_record('p', s.fire, 0)},
-                                         {TABLE_STATS_MAGIC_ATTACK + 60, spell_record('p', s.blaze, 2)},
-                                         {TABLE_STATS_MAGIC_DEFENSE + 30, spell_record('r', s.shield_up, 1)},
-                                         {TABLE_STATS_MAGIC_FIELD + 8, spell_record('t', s.ret, 3)},
-                                         {TABLE_STATS_MAGIC_FIELD + 80, spell_record('t', s.light_step, 0)}});
+                                        {{OFFENSE_MAGIC_TABLE + 12, spell_record('p', s.fire, 0)},
+                                         {OFFENSE_MAGIC_TABLE + 60, spell_record('p', s.blaze, 2)},
+                                         {DEFENSE_MAGIC_TABLE + 30, spell_record('r', s.shield_up, 1)},
+                                         {FIELD_MAGIC_TABLE + 8, spell_record('t', s.ret, 3)},
+                                         {FIELD_MAGIC_TABLE + 80, spell_record('t', s.light_step, 0)}});
 }
 
 // Potencies 150, 100, 7 and 0 are the game's 1.5, 1.0, 0.07 and 0.0; field
@@ -195,13 +195,13 @@ Draws record_draws(bool shuffle, bool prices, std::span<const Tier> potency) {
 
 // The magic options of the in-process runs.
 void set_options(RunOptions& o, bool shuffle, bool prices) {
-    o.bRANDOM_MAGIC = true;
-    o.bSTATSHUFFLE_MAGIC = shuffle;
-    o.fMULTIPLIER_MAGIC = 1.0;
-    o.fSTRENGTH_MGATTACK = o.fSTRENGTH_MGDEFENSE = o.fSTRENGTH_MGFIELD = 0.5;
-    o.bRANDOM_PRICES = prices;
-    o.iMINIMUM_VALUE = 2;
-    o.fSTRENGTH_VALUES = 0.5;
+    o.magic.enabled = true;
+    o.magic.shuffle = shuffle;
+    o.magic.multiplier = 1.0;
+    o.magic.offense_variance = o.magic.defense_variance = o.magic.field_variance = 0.5;
+    o.prices.enabled = prices;
+    o.prices.minimum = 2;
+    o.prices.variance = 0.5;
 }
 
 TEST(MagicTest, EachSpellMakesExactlyItsListedDraws) {
@@ -223,19 +223,19 @@ TEST(MagicTest, EachSpellMakesExactlyItsListedDraws) {
         randomize_magic(p.run);
         EXPECT_EQ(p.run.generator.engine, test::replayed("count", {offense, offense, defense, field, field}).engine)
             << c.shuffle << c.prices;
-        EXPECT_EQ(p.out.str(), "Randomizing Magic...\nDone.\n");
+        EXPECT_EQ(p.progress, "Randomizing Magic...\nDone.\n");
     }
 }
 
 TEST(MagicTest, AWindowWithoutRecordsLeavesOnlyItsBanner) {
     test::TempDir dir;
     archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
-                                        {{TABLE_STATS_MAGIC_ATTACK + 12, spell_record('p', STORED.fire, 0)}});
+                                        {{OFFENSE_MAGIC_TABLE + 12, spell_record('p', STORED.fire, 0)}});
     test::InProcessRun p(dir / "GAME.PAC", "empty");
     set_options(p.run.options, true, true);
     randomize_magic(p.run);
     EXPECT_EQ(p.run.generator.engine, test::replayed("empty", {record_draws(true, true, OFFENSE)}).engine);
-    const std::string& log = p.run.sOutputLog;
+    const std::string& log = p.run.log;
     EXPECT_TRUE(log.starts_with(OFFENSE_BANNER + "Offensive Magic ID #1\nName: Fire\n")) << log;
     EXPECT_TRUE(log.ends_with("]\n\n     =========\nDEFENSE MAGIC TABLE\n     =========\n\n"
                               "    =========\nFIELD MAGIC TABLE\n    =========\n\n"))

@@ -16,8 +16,8 @@
 #include "archive_maker.h"
 #include "data/draws.h"
 #include "data/table_directory.h"
-#include "frontend/run.h"
 #include "randomizers/monsters.h"
+#include "run/run.h"
 #include "draw_replay.h"
 #include "test_support.h"
 
@@ -55,7 +55,7 @@ void write_archive(const std::filesystem::path& path, const std::vector<Monster>
         records.insert(records.end(), record.begin(), record.end());
     }
     archive_maker::write_sparse_archive(path.string(), ARCHIVE_END_OF_TABLES,
-                                        {{TABLE_STATS_MONSTER, records}});
+                                        {{MONSTER_TABLE, records}});
 }
 
 // The archive after the run must be the same file holding `after`: a stray
@@ -232,17 +232,17 @@ TEST(MonstersTest, EachRecordMakesExactlyItsListedDraws) {
         write_archive(dir / "GAME.PAC", c.monsters);
         test::InProcessRun p(dir / "GAME.PAC", "count");
         ::Run& run = p.run;
-        run.options.bRANDOM_MONSTER = true;
-        run.options.bSTATSHUFFLE_MONSTER = c.shuffle;
-        run.options.fMULTIPLIER_MONSTER = 1.0;
-        run.options.fSTRENGTH_MONBASE = 0.5;
+        run.options.monsters.enabled = true;
+        run.options.monsters.shuffle = c.shuffle;
+        run.options.monsters.multiplier = 1.0;
+        run.options.monsters.variance = 0.5;
         randomize_monsters(run);
 
         Generator reference = seeded_generator("count");
         for (const auto& [low, high] : c.draws) draw(reference, low, high);
         EXPECT_TRUE(run.generator.engine == reference.engine) << c.name;
-        EXPECT_EQ(p.out.str(), "Randomizing Monsters...\nDone.\n") << c.name;
-        EXPECT_EQ(run.sOutputLog.find("Monster ID #"), c.monsters.empty() ? std::string::npos : BANNER.size())
+        EXPECT_EQ(p.progress, "Randomizing Monsters...\nDone.\n") << c.name;
+        EXPECT_EQ(run.log.find("Monster ID #"), c.monsters.empty() ? std::string::npos : BANNER.size())
             << c.name;
     }
 }

@@ -173,39 +173,39 @@ struct Gen {
 
     // One record of the table that `pattern` describes, unmutated.
     void record(std::string_view pattern) {
-        if (pattern == weapon_regex) {
+        if (pattern == weapon_pattern) {
             put("X\0\0\0"s);
             any(4);
             name(1, 16);
             zeros(1, 4);
             any(20);
-        } else if (pattern == shield_regex) {
+        } else if (pattern == shield_pattern) {
             shield();
-        } else if (pattern == misc_regex) {
+        } else if (pattern == accessory_pattern) {
             put("d\0\0\0"s);
             any(4);
             name(1, 16);
             zeros(0, 4);
             if (chance(50)) put("d\0"s);
             any(between(0, 4) + 20);
-        } else if (pattern == offensemagic_regex) {
+        } else if (pattern == offense_magic_pattern) {
             magic("p", 0x17);
-        } else if (pattern == defensemagic_regex) {
+        } else if (pattern == defense_magic_pattern) {
             magic("r", 0x13);
-        } else if (pattern == fieldmagic_regex) {
+        } else if (pattern == field_magic_pattern) {
             magic("t", 0x26);
-        } else if (pattern == class_base_regex || pattern == class_lvbonus_regex ||
-                   pattern == class_capacity_regex) {
-            put(pattern == class_base_regex ? "@" : pattern == class_lvbonus_regex ? ";" : "D");
+        } else if (pattern == class_base_pattern || pattern == class_levelup_pattern ||
+                   pattern == class_capacity_pattern) {
+            put(pattern == class_base_pattern ? "@" : pattern == class_levelup_pattern ? ";" : "D");
             put("\0\0\0"s);
             byte_in(0, 10);
             one_of("\0\x01"s);
-            if (pattern == class_capacity_regex) {
+            if (pattern == class_capacity_pattern) {
                 bytes_in(4, 12, 2);
             } else {
-                any(pattern == class_base_regex ? 10 : 22);
+                any(pattern == class_base_pattern ? 10 : 22);
             }
-        } else if (pattern == class_salary_regex) {
+        } else if (pattern == class_salary_pattern) {
             any(1);
             put("\0\0\0"s);
             byte_in(0, 10);
@@ -213,7 +213,7 @@ struct Gen {
             any(4);
             put("\0\0"s);
             any(4);
-        } else if (pattern == monster_base_regex) {
+        } else if (pattern == monster_pattern) {
             put("P\0\0\0"s);
             byte_in(0, 0x88);
             any(2);
@@ -224,22 +224,22 @@ struct Gen {
             any(10);
             put("\0\0"s);
             any(12);
-        } else if (pattern == shop_equips_regex) {
+        } else if (pattern == weapon_shop_pattern) {
             bytes_in(1, 0x43, between(1, 11));
             put("\0"s);
             bytes_in(1, 0x28, between(1, 11));
             put("\0"s);
-        } else if (pattern == shop_consume_regex) {
+        } else if (pattern == item_shop_pattern) {
             bytes_in(1, 0x31, between(6, 11));
             put("\0"s);
-        } else if (pattern == shop_magic_regex) {
+        } else if (pattern == magic_shop_pattern) {
             bytes_in(0x38, 0x5d, 8);
             put("\0"s);
             bytes_in(1, 0x17, 4);
             put("\0"s);
             bytes_in(0x1f, 0x30, 4);
             put("\0"s);
-        } else if (pattern == drop_spaces_regex) {
+        } else if (pattern == loot_space_pattern) {
             byte_in(4, 0x42);
             put("\0"s);
             one_of("\x06\x08\x0a");
@@ -254,14 +254,14 @@ struct Gen {
                     byte_in(0x80, 0x87);
                 }
             }
-        } else if (pattern == drop_monsters_regex) {
+        } else if (pattern == monster_drop_pattern) {
             put("S\0\0\0"s);
             byte_in(0, 0x88);
             bytes_in(0, 0x64, 2);
             put("\0"s);
             any(4);
-        } else if (pattern == consume_regex || pattern == gift_regex) {
-            const bool gift = pattern == gift_regex;
+        } else if (pattern == consumable_pattern || pattern == gift_pattern) {
+            const bool gift = pattern == gift_pattern;
             put(gift ? "l\0\0\0"s : "i\0\0\0"s);
             if (gift) {
                 byte_in(0x47, 0x9d);
@@ -328,24 +328,24 @@ struct Table {
 };
 
 const Table kTables[] = {
-    {"weapon_regex", weapon_regex},
-    {"shield_regex", shield_regex},
-    {"misc_regex", misc_regex},
-    {"offensemagic_regex", offensemagic_regex},
-    {"defensemagic_regex", defensemagic_regex},
-    {"fieldmagic_regex", fieldmagic_regex},
-    {"class_base_regex", class_base_regex},
-    {"class_lvbonus_regex", class_lvbonus_regex},
-    {"class_salary_regex", class_salary_regex},
-    {"class_capacity_regex", class_capacity_regex},
-    {"monster_base_regex", monster_base_regex},
-    {"shop_equips_regex", shop_equips_regex},
-    {"shop_consume_regex", shop_consume_regex},
-    {"shop_magic_regex", shop_magic_regex},
-    {"drop_spaces_regex", drop_spaces_regex},
-    {"drop_monsters_regex", drop_monsters_regex},
-    {"consume_regex", consume_regex},
-    {"gift_regex", gift_regex},
+    {"weapon_pattern", weapon_pattern},
+    {"shield_pattern", shield_pattern},
+    {"accessory_pattern", accessory_pattern},
+    {"offense_magic_pattern", offense_magic_pattern},
+    {"defense_magic_pattern", defense_magic_pattern},
+    {"field_magic_pattern", field_magic_pattern},
+    {"class_base_pattern", class_base_pattern},
+    {"class_levelup_pattern", class_levelup_pattern},
+    {"class_salary_pattern", class_salary_pattern},
+    {"class_capacity_pattern", class_capacity_pattern},
+    {"monster_pattern", monster_pattern},
+    {"weapon_shop_pattern", weapon_shop_pattern},
+    {"item_shop_pattern", item_shop_pattern},
+    {"magic_shop_pattern", magic_shop_pattern},
+    {"loot_space_pattern", loot_space_pattern},
+    {"monster_drop_pattern", monster_drop_pattern},
+    {"consumable_pattern", consumable_pattern},
+    {"gift_pattern", gift_pattern},
 };
 
 TEST(PatternPcre2, RecordPatternsAgreeOnEveryMatch) {

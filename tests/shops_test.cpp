@@ -18,8 +18,8 @@
 #include "archive_maker.h"
 #include "data/draws.h"
 #include "data/table_directory.h"
-#include "frontend/run.h"
 #include "randomizers/shops.h"
+#include "run/run.h"
 #include "draw_replay.h"
 #include "test_support.h"
 
@@ -44,9 +44,9 @@ Bytes joined(const Runs& runs) {
 }
 
 std::vector<std::pair<std::int64_t, Bytes>> placed(const Stock& stock) {
-    return {{TABLE_SHOP_EQUIP, joined(stock.weapon_shops)},
-            {TABLE_SHOP_CONSUME, joined(stock.item_shops)},
-            {TABLE_SHOP_MAGIC, joined(stock.magic_shops)}};
+    return {{WEAPON_SHOP_TABLE, joined(stock.weapon_shops)},
+            {ITEM_SHOP_TABLE, joined(stock.item_shops)},
+            {MAGIC_SHOP_TABLE, joined(stock.magic_shops)}};
 }
 
 Bytes ids(int first, int last) {
@@ -179,7 +179,7 @@ TEST(ShopsTest, EverySlotMakesOneDraw) {
                                         placed(SEVEN_ITEM_SHOPS));
     test::InProcessRun p(dir / "GAME.PAC", "shop4");
     ::Run& run = p.run;
-    run.options.bRANDOM_SHOPS = true;
+    run.options.shops.enabled = true;
     randomize_shops(run);
 
     // A pick over n values is a draw 0..n-1. The forced list shrinks by one
@@ -200,7 +200,7 @@ TEST(ShopsTest, EverySlotMakesOneDraw) {
     Generator reference = seeded_generator("shop4");
     for (const auto& [low, high] : draws) draw(reference, low, high);
     EXPECT_TRUE(run.generator.engine == reference.engine);
-    EXPECT_EQ(p.out.str(), "Randomizing Shops...\nDone.\n");
+    EXPECT_EQ(p.progress, "Randomizing Shops...\nDone.\n");
 }
 
 }  // namespace

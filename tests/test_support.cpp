@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "frontend/answers.h"
+#include "console/answers.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -522,58 +522,58 @@ Bytes synthetic_table(const TableWindow& table, std::uint32_t seed) {
     // Each table gets its own stream, so tables do not repeat one another.
     Random rng{(static_cast<std::uint64_t>(seed) << 32) ^ static_cast<std::uint64_t>(table.offset)};
     switch (table.offset) {
-        case TABLE_STATS_WEAPONS:
+        case WEAPON_TABLE:
             return lay_out(table, rng, {.max_records = 67, .max_gap = 3},
                            [&](int i) { return weapon(rng, i + 1); });
-        case TABLE_STATS_SHIELDS: {
+        case SHIELD_TABLE: {
             const int demon = rng.between(0, 9);
             return lay_out(table, rng, {.max_records = 40, .max_gap = 3},
                            [&](int i) { return shield(rng, i + 1, i == demon); });
         }
-        case TABLE_STATS_MISC:
+        case ACCESSORY_TABLE:
             return lay_out(table, rng, {.max_records = 60, .max_gap = 3},
                            [&](int i) { return accessory(rng, i + 1); });
-        case TABLE_STATS_MAGIC_ATTACK:
+        case OFFENSE_MAGIC_TABLE:
             return lay_out(table, rng, {.max_records = 23, .max_gap = 3},
                            [&](int i) { return offense_spell(rng, i + 1); });
-        case TABLE_STATS_MAGIC_DEFENSE:
+        case DEFENSE_MAGIC_TABLE:
             return lay_out(table, rng, {.max_records = 19, .max_gap = 3},
                            [&](int i) { return defense_spell(rng, i + 1); });
-        case TABLE_STATS_MAGIC_FIELD:
+        case FIELD_MAGIC_TABLE:
             return lay_out(table, rng, {.max_records = 38, .max_gap = 3},
                            [&](int i) { return field_spell(rng, i + 1); });
-        case TABLE_STATS_CLASS:
+        case CLASS_BASE_STATS_TABLE:
             return lay_out(table, rng, {.max_records = 22},
                            [&](int i) { return class_base(rng, i); });
-        case TABLE_CLASS_LEVELUP:
+        case CLASS_LEVELUP_TABLE:
             return lay_out(table, rng, {.max_records = 22},
                            [&](int i) { return class_level_up(rng, i); });
-        case TABLE_CLASS_SALARY:
+        case CLASS_SALARY_TABLE:
             // A run of zeros reads as a salary record, so any spare room is 0xFF.
             return lay_out(table, rng, {.max_records = 22, .filler = 0xFF},
                            [&](int i) { return class_salary(rng, i); });
-        case TABLE_CLASS_CAPACITY:
+        case CLASS_CAPACITY_TABLE:
             return lay_out(table, rng, {.max_records = 22},
                            [&](int i) { return class_capacity(rng, i); });
-        case TABLE_STATS_MONSTER:
+        case MONSTER_TABLE:
             return lay_out(table, rng, {.max_records = 137, .max_gap = 3},
                            [&](int i) { return monster(rng, i); });
-        case TABLE_SHOP_EQUIP:
+        case WEAPON_SHOP_TABLE:
             return lay_out(table, rng, {.max_records = 40}, [&](int) { return weapon_shop(rng); });
-        case TABLE_SHOP_CONSUME:
+        case ITEM_SHOP_TABLE:
             return lay_out(table, rng, {.max_records = 40}, [&](int) { return item_shop(rng); });
-        case TABLE_SHOP_MAGIC:
+        case MAGIC_SHOP_TABLE:
             return lay_out(table, rng, {.max_records = 40}, [&](int) { return magic_shop(rng); });
-        case TABLE_DROPS_SPACES:
+        case LOOT_SPACE_TABLE:
             return lay_out(table, rng, {.max_records = 400, .min_gap = 2, .max_gap = 30},
                            [&](int) { return loot_space(rng); });
-        case TABLE_DROPS_MONSTERS:
+        case MONSTER_DROP_TABLE:
             return lay_out(table, rng, {.max_records = 137, .max_gap = 4},
                            [&](int i) { return monster_drop(rng, i); });
-        case TABLE_STATS_CONSUME:
+        case CONSUMABLE_TABLE:
             return lay_out(table, rng, {.max_records = 70, .max_gap = 3},
                            [&](int i) { return consumable(rng, i + 1); });
-        case TABLE_STATS_GIFT:
+        case GIFT_TABLE:
             return lay_out(table, rng, {.max_records = 87, .max_gap = 3},
                            [&](int i) { return gift(rng, 71 + i); });
         default:

@@ -59,13 +59,13 @@ std::int64_t price_shuffle(Generator& generator) {
 }
 
 std::int64_t price_bound(Generator& generator, std::int64_t price, const PriceSettings& prices) {
-    const std::int64_t t = varied_value(generator, price, prices.strength, std::nullopt);
+    const std::int64_t t = varied_value(generator, price, prices.variance, std::nullopt);
     return clamp(price, prices.minimum, t);
 }
 
 std::int64_t price_rule(Generator& generator, std::int64_t price, bool shuffle,
                         const PriceSettings& prices) {
-    if (!prices.randomize) return price;
+    if (!prices.enabled) return price;
     if (shuffle) price = price_shuffle(generator);
     return price_bound(generator, price, prices);
 }

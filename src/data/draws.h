@@ -47,10 +47,11 @@ std::int64_t varied_value(Generator& generator, std::int64_t v, double s,
 
 std::int64_t truncate_toward_zero(double value);
 
+// The price settings of a run; the price rule reads nothing else.
 struct PriceSettings {
-    bool randomize = false;      // prices randomized at all
-    std::int64_t minimum = 2;    // lowest price
-    double strength = 0.0;       // price variance
+    bool enabled = false;        // prices randomized at all
+    std::int64_t minimum = 0;    // lowest price
+    double variance = 0.0;
 };
 
 // A price drawn afresh: a tiered draw over the price tiers times k / 10.

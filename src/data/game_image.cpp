@@ -101,9 +101,9 @@ bool tables_as_loaded(std::istream& file, const GameImage& image) {
 // The file must still be the one that was loaded: same date, same length,
 // same table bytes. Anything else means another program replaced or changed
 // it, and writing our ranges into it would corrupt it.
-bool still_as_loaded(std::fstream& file, const GameImage& image, const std::string& pacfile_path) {
+bool still_as_loaded(std::fstream& file, const GameImage& image, const std::string& archive_path) {
     std::error_code ec;
-    if (fs::last_write_time(fs::path(pacfile_path), ec) != image.modified || ec) return false;
+    if (fs::last_write_time(fs::path(archive_path), ec) != image.modified || ec) return false;
     file.seekg(0, std::ios::end);
     if (!file || static_cast<std::int64_t>(file.tellg()) != image.file_size) return false;
     return tables_as_loaded(file, image);
@@ -111,17 +111,17 @@ bool still_as_loaded(std::fstream& file, const GameImage& image, const std::stri
 
 }  // namespace
 
-GameImage load_pacfile(const std::string& pacfile_path) {
-    require_regular_file(pacfile_path, "read");
-    const std::string failed = "cannot read " + shown_name(pacfile_path) + ": ";
+GameImage load_game_image(const std::string& archive_path) {
+    require_regular_file(archive_path, "read");
+    const std::string failed = "cannot read " + shown_name(archive_path) + ": ";
     GameImage image;
     std::error_code ec;
-    image.modified = fs::last_write_time(fs::path(pacfile_path), ec);
+    image.modified = fs::last_write_time(fs::path(archive_path), ec);
     if (ec) fatal(failed + ec.message());
-    std::ifstream file(fs::path(pacfile_path), std::ios::binary);
+    std::ifstream file(fs::path(archive_path), std::ios::binary);
     if (!file) fatal(failed + errno_text());
 
-    image.path = pacfile_path;
+    image.path = archive_path;
     file.seekg(0, std::ios::end);
     image.file_size = static_cast<std::int64_t>(file.tellg());
     if (!file || image.file_size < 0) fatal(failed + errno_text());
@@ -142,8 +142,8 @@ GameImage load_pacfile(const std::string& pacfile_path) {
     return image;
 }
 
-Bytes get_offset_data(const GameImage& image, std::int64_t offset, std::int64_t endoffset) {
-    const std::int64_t count = endoffset > 0 ? endoffset : 1;
+Bytes read_bytes(const GameImage& image, std::int64_t offset, std::int64_t count) {
+    if (count < 1) count = 1;
     for (std::size_t i = 0; i < TABLE_DIRECTORY.size(); ++i) {
         const TableWindow& table = TABLE_DIRECTORY[i];
         if (offset < table.offset || offset + count > table.offset + table.length) continue;
@@ -159,31 +159,31 @@ Bytes get_offset_data(const GameImage& image, std::int64_t offset, std::int64_t 
           std::to_string(offset + count));
 }
 
-void write_data(GameImage& image, const Bytes& s, std::int64_t offset) {
-    if (s.empty()) return;
-    const std::int64_t end = offset + static_cast<std::int64_t>(s.size());
+void write_bytes(GameImage& image, std::int64_t offset, const Bytes& bytes) {
+    if (bytes.empty()) return;
+    const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
     if (end > image.file_size)
         fatal("write at byte " + std::to_string(offset) + " lies past the end of " + shown_name(image.path));
     const std::size_t index = window_holding(image, offset, end);
     if (index == NO_WINDOW)
         fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
     HeldWindow& window = image.windows[index];
-    std::copy(s.begin(), s.end(), window.bytes.begin() + (offset - window.offset));
+    std::copy(bytes.begin(), bytes.end(), window.bytes.begin() + (offset - window.offset));
     image.written.emplace_back(offset, end);
     const bool first_write = window.changed_begin == window.changed_end;
     window.changed_begin = first_write ? offset : std::min(window.changed_begin, offset);
     window.changed_end = first_write ? end : std::max(window.changed_end, end);
 }
 
-void save_pacfile(const GameImage& image, const std::string& pacfile_path) {
-    require_regular_file(pacfile_path, "write");
-    const std::string failed = "cannot write " + shown_name(pacfile_path) + ": ";
-    const fs::path path(pacfile_path);
+void save_game_image(const GameImage& image, const std::string& archive_path) {
+    require_regular_file(archive_path, "write");
+    const std::string failed = "cannot write " + shown_name(archive_path) + ": ";
+    const fs::path path(archive_path);
     const auto mode = std::ios::in | std::ios::out | std::ios::binary;
     std::fstream file(path, mode);
     if (!file) fatal(failed + errno_text());
-    if (!still_as_loaded(file, image, pacfile_path))
-        fatal(shown_name(pacfile_path) + " changed on disk after it was loaded; it was not written");
+    if (!still_as_loaded(file, image, archive_path))
+        fatal(shown_name(archive_path) + " changed on disk after it was loaded; it was not written");
 
     const auto ranges = merged_ranges(image);
     file.clear();

@@ -34,18 +34,19 @@ struct GameImage {
     std::vector<std::pair<std::int64_t, std::int64_t>> written;  // [begin, end) of each write
 };
 
-GameImage load_pacfile(const std::string& pacfile_path);
+GameImage load_game_image(const std::string& archive_path);
 
-// A copy of `endoffset` bytes (a count, not an end) at `offset`, which must lie
-// in one table window; a count of 0 or less gives the one byte at `offset`.
-Bytes get_offset_data(const GameImage& image, std::int64_t offset, std::int64_t endoffset);
+// A copy of `count` bytes at `offset`, which must lie in one table window; a
+// count of 0 or less gives the one byte at `offset`.
+Bytes read_bytes(const GameImage& image, std::int64_t offset, std::int64_t count);
 
-void write_data(GameImage& image, const Bytes& s, std::int64_t offset);
+// Puts `bytes` into the image at `offset`, inside one table window.
+void write_bytes(GameImage& image, std::int64_t offset, const Bytes& bytes);
 
-// Writes the changed ranges back into the file at `pacfile_path`, which must
+// Writes the changed ranges back into the file at `archive_path`, which must
 // still be the file that was loaded (same date, length and table bytes); when
 // a write fails, the bytes already written are put back.
-void save_pacfile(const GameImage& image, const std::string& pacfile_path);
+void save_game_image(const GameImage& image, const std::string& archive_path);
 
 // Copies `path` to `path` + ".backup" through a temporary file, so an earlier
 // backup survives a failed or interrupted copy; a temporary file left by an

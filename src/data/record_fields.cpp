@@ -29,7 +29,7 @@ std::int64_t decode(Codec codec, std::span<const std::uint8_t> bytes) {
 
 TableScan take_table(const GameImage& image, std::int64_t table_offset) {
     return TableScan{table_offset,
-                     get_offset_data(image, table_offset, table_window_length(table_offset))};
+                     read_bytes(image, table_offset, table_window_length(table_offset))};
 }
 
 std::vector<Match> find_records(const TableScan& table, std::string_view pattern_text) {
@@ -47,5 +47,5 @@ std::string read_text(const TableScan& table, const Match& match, int group) {
 }
 
 void write_field(GameImage& image, const Field& field, Codec codec) {
-    write_data(image, encode(codec, field.value), field.at);
+    write_bytes(image, field.at, encode(codec, field.value));
 }

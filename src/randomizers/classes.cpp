@@ -12,9 +12,8 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
-#include "frontend/change_log.h"
-#include "frontend/console.h"
-#include "frontend/run.h"
+#include "run/change_log.h"
+#include "run/run.h"
 
 namespace {
 
@@ -42,114 +41,114 @@ std::string id_lines(const TableScan& table, const Match& match) {
 void randomize_stats(Run& run, std::span<Field> stats, std::span<const Tier> tiers,
                      double strength) {
     const RunOptions& o = run.options;
-    if (o.bSTATSHUFFLE_CLASS)
+    if (o.classes.shuffle)
         for (Field& stat : stats) stat.value = tiered_draw(run.generator, tiers);
     for (Field& stat : stats)
         stat.value = std::max<std::int64_t>(
-            0, varied_value(run.generator, stat.value, strength, o.fMULTIPLIER_CLASS));
+            0, varied_value(run.generator, stat.value, strength, o.classes.multiplier));
 }
 
 void write_all(Run& run, std::span<const Field> fields, Codec codec) {
-    for (const Field& field : fields) write_field(run.DATA_BASE, field, codec);
+    for (const Field& field : fields) write_field(run.image, field, codec);
 }
 
 void randomize_base_stats(Run& run) {
-    append_banner(run.sOutputLog, "      ==========", "CLASS BASE STATS TABLE");
-    const TableScan table = take_table(run.DATA_BASE, TABLE_STATS_CLASS);
-    for (const Match& match : find_records(table, class_base_regex)) {
+    append_banner(run.log, "      ==========", "CLASS BASE STATS TABLE");
+    const TableScan table = take_table(run.image, CLASS_BASE_STATS_TABLE);
+    for (const Match& match : find_records(table, class_base_pattern)) {
         Field stats[] = {read_field(table, match, 4, Codec::u16),   // ATK
                          read_field(table, match, 5, Codec::u16),   // DEF
                          read_field(table, match, 6, Codec::u16),   // MAG
                          read_field(table, match, 7, Codec::u16)};  // SPD
-        randomize_stats(run, stats, BASE_STAT_TIERS, run.options.fSTRENGTH_CBASE);
+        randomize_stats(run, stats, BASE_STAT_TIERS, run.options.classes.base_variance);
         write_all(run, stats, Codec::u16);
-        run.sOutputLog += id_lines(table, match) + "Stats: " + render_pair(stats[0]) + " ATK / " +
-                          render_pair(stats[1]) + " DEF / " + render_pair(stats[2]) + " MAG / " +
-                          render_pair(stats[3]) + " SPD\n\n";
+        run.log += id_lines(table, match) + "Stats: " + render_pair(stats[0]) + " ATK / " +
+                   render_pair(stats[1]) + " DEF / " + render_pair(stats[2]) + " MAG / " +
+                   render_pair(stats[3]) + " SPD\n\n";
     }
 }
 
 void randomize_levelup_bonuses(Run& run) {
-    append_banner(run.sOutputLog, "        ==========", "CLASS LEVEL-UP BONUS TABLE");
-    const TableScan table = take_table(run.DATA_BASE, TABLE_CLASS_LEVELUP);
-    for (const Match& match : find_records(table, class_lvbonus_regex)) {
+    append_banner(run.log, "        ==========", "CLASS LEVEL-UP BONUS TABLE");
+    const TableScan table = take_table(run.image, CLASS_LEVELUP_TABLE);
+    for (const Match& match : find_records(table, class_levelup_pattern)) {
         Field gains[] = {read_field(table, match, 4, Codec::u16),   // ATK
                          read_field(table, match, 5, Codec::u16),   // DEF
                          read_field(table, match, 6, Codec::u16),   // MAG
                          read_field(table, match, 7, Codec::u16),   // SPD
                          read_field(table, match, 8, Codec::u16)};  // HP, in tens
-        randomize_stats(run, gains, LEVELUP_TIERS, run.options.fSTRENGTH_CLEVELUP);
+        randomize_stats(run, gains, LEVELUP_TIERS, run.options.classes.levelup_variance);
         write_all(run, gains, Codec::u16);
         const Field& hp = gains[4];
-        run.sOutputLog += id_lines(table, match) + "Stats: " + render_pair(gains[0]) + " ATK / " +
-                          render_pair(gains[1]) + " DEF / " + render_pair(gains[2]) + " MAG / " +
-                          render_pair(gains[3]) + " SPD / " +
-                          render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
+        run.log += id_lines(table, match) + "Stats: " + render_pair(gains[0]) + " ATK / " +
+                   render_pair(gains[1]) + " DEF / " + render_pair(gains[2]) + " MAG / " +
+                   render_pair(gains[3]) + " SPD / " +
+                   render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
     }
 }
 
 // The salary record's tag byte is any byte at all, so the pattern opens with '.'.
 void randomize_salaries(Run& run) {
-    append_banner(run.sOutputLog, "     ========", "CLASS SALARY TABLE");
-    const TableScan table = take_table(run.DATA_BASE, TABLE_CLASS_SALARY);
-    for (const Match& match : find_records(table, class_salary_regex)) {
+    append_banner(run.log, "     ========", "CLASS SALARY TABLE");
+    const TableScan table = take_table(run.image, CLASS_SALARY_TABLE);
+    for (const Match& match : find_records(table, class_salary_pattern)) {
         Field salary = read_field(table, match, 5, Codec::u16);
         Field small = read_field(table, match, 6, Codec::u16);
         Field big = read_field(table, match, 7, Codec::u16);
         const RunOptions& o = run.options;
-        if (o.bSTATSHUFFLE_CLASS) {
+        if (o.classes.shuffle) {
             salary.value = tiered_draw(run.generator, SALARY_TIERS, 10);
             small.value = tiered_draw(run.generator, SMALL_BONUS_TIERS, 10);
             big.value = tiered_draw(run.generator, BIG_BONUS_TIERS, 10);
         }
         for (Field* field : {&salary, &small, &big})
-            field->value = varied_value(run.generator, field->value, o.fSTRENGTH_CSALARY,
-                                        o.fMULTIPLIER_CLASS);
+            field->value = varied_value(run.generator, field->value, o.classes.salary_variance,
+                                        o.classes.multiplier);
         // The big bonus must stay worth more than the small one: at least half again.
         const std::int64_t least_big =
             truncate_toward_zero(static_cast<double>(small.value) * 1.5);
         if (big.value <= least_big) big.value = least_big;
         for (const Field* field : {&salary, &small, &big})
-            write_field(run.DATA_BASE, *field, Codec::u16);
-        run.sOutputLog += id_lines(table, match) + "Salary: " + render_pair(salary) + " G\n" +
-                          "Potential Salary Bonuses: " + render_pair(small) + " G, " +
-                          render_pair(big) + " G\n\n";
+            write_field(run.image, *field, Codec::u16);
+        run.log += id_lines(table, match) + "Salary: " + render_pair(salary) + " G\n" +
+                   "Potential Salary Bonuses: " + render_pair(small) + " G, " +
+                   render_pair(big) + " G\n\n";
     }
 }
 
 // Capacities take no multiplier: the varied value is only held to its bounds.
 void randomize_capacities(Run& run) {
-    append_banner(run.sOutputLog, "      ========", "CLASS CAPACITY TABLE");
-    const TableScan table = take_table(run.DATA_BASE, TABLE_CLASS_CAPACITY);
-    for (const Match& match : find_records(table, class_capacity_regex)) {
+    append_banner(run.log, "      ========", "CLASS CAPACITY TABLE");
+    const TableScan table = take_table(run.image, CLASS_CAPACITY_TABLE);
+    for (const Match& match : find_records(table, class_capacity_pattern)) {
         Field items = read_field(table, match, 4, Codec::u8);
         Field magic = read_field(table, match, 5, Codec::u8);
         const RunOptions& o = run.options;
-        if (o.bSTATSHUFFLE_CLASS) {
+        if (o.classes.shuffle) {
             items.value = draw_times(run.generator, 3, 6, 2);
             magic.value = draw_times(run.generator, 2, 6, 2);
         }
-        items.value = clamp(varied_value(run.generator, items.value, o.fSTRENGTH_CCAPACITY,
+        items.value = clamp(varied_value(run.generator, items.value, o.classes.capacity_variance,
                                          std::nullopt),
                             ITEM_CAPACITY_LOW, CAPACITY_HIGH);
-        magic.value = clamp(varied_value(run.generator, magic.value, o.fSTRENGTH_CCAPACITY,
+        magic.value = clamp(varied_value(run.generator, magic.value, o.classes.capacity_variance,
                                          std::nullopt),
                             MAGIC_CAPACITY_LOW, CAPACITY_HIGH);
-        write_field(run.DATA_BASE, items, Codec::u8);
-        write_field(run.DATA_BASE, magic, Codec::u8);
-        run.sOutputLog += id_lines(table, match) + "Consumable Item Capacity: " +
-                          render_pair(items) + "\n" + "Field Magic Capacity: " +
-                          render_pair(magic) + "\n\n";
+        write_field(run.image, items, Codec::u8);
+        write_field(run.image, magic, Codec::u8);
+        run.log += id_lines(table, match) + "Consumable Item Capacity: " +
+                   render_pair(items) + "\n" + "Field Magic Capacity: " +
+                   render_pair(magic) + "\n\n";
     }
 }
 
 }  // namespace
 
 void randomize_classes(Run& run) {
-    say(run.console, "Randomizing Classes...");
+    announce(run, "Randomizing Classes...");
     randomize_base_stats(run);
     randomize_levelup_bonuses(run);
     randomize_salaries(run);
     randomize_capacities(run);
-    say(run.console, "Done.");
+    announce(run, "Done.");
 }

@@ -10,9 +10,8 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
-#include "frontend/change_log.h"
-#include "frontend/console.h"
-#include "frontend/run.h"
+#include "run/change_log.h"
+#include "run/run.h"
 
 namespace {
 
@@ -27,16 +26,16 @@ void randomize_consumable(Run& run, const TableScan& table, const Match& match) 
     const std::string name = read_text(table, match, 5);
     Field price = read_field(table, match, 7, Codec::i32);
 
-    price.value = price_rule(run.generator, price.value, run.options.bSTATSHUFFLE_CONSUME,
-                             price_settings(run.options));
+    price.value = price_rule(run.generator, price.value, run.options.consumables.shuffle,
+                             run.options.prices);
 
-    write_field(run.DATA_BASE, id, Codec::u8);  // the id goes back as it was read
-    write_field(run.DATA_BASE, price, Codec::i32);
+    write_field(run.image, id, Codec::u8);  // the id goes back as it was read
+    write_field(run.image, price, Codec::i32);
 
-    run.sOutputLog += "Consumable ID # " + render_int(id.old_value) + "\n";
-    run.sOutputLog += "Consumable Type #" + render_int(type) + "\n";
-    run.sOutputLog += "Name: " + name + "\n";
-    run.sOutputLog += "Price: " + render_pair(price) + " G\n\n";
+    run.log += "Consumable ID # " + render_int(id.old_value) + "\n";
+    run.log += "Consumable Type #" + render_int(type) + "\n";
+    run.log += "Name: " + name + "\n";
+    run.log += "Price: " + render_pair(price) + " G\n\n";
 }
 
 void randomize_gift(Run& run, const TableScan& table, const Match& match) {
@@ -45,41 +44,41 @@ void randomize_gift(Run& run, const TableScan& table, const Match& match) {
     Field price = read_field(table, match, 7, Codec::i32);
     Field value = read_field(table, match, 8, Codec::i32);
 
-    const PriceSettings prices = price_settings(run.options);
-    if (prices.randomize) {
+    const PriceSettings& prices = run.options.prices;
+    if (prices.enabled) {
         // The gift value shuffle comes between the price shuffle and the price
         // bound, so the price rule is taken apart here.
-        if (run.options.bSTATSHUFFLE_CONSUME) {
+        if (run.options.consumables.shuffle) {
             price.value = price_shuffle(run.generator);
             value.value = tiered_draw(run.generator, GIFT_TIERS);
         }
         price.value = price_bound(run.generator, price.value, prices);
         // No bound on the gift value: a negative one is written as it comes.
-        value.value = varied_value(run.generator, value.value, prices.strength, std::nullopt);
+        value.value = varied_value(run.generator, value.value, prices.variance, std::nullopt);
     }
 
-    write_field(run.DATA_BASE, price, Codec::i32);
-    write_field(run.DATA_BASE, value, Codec::i32);
+    write_field(run.image, price, Codec::i32);
+    write_field(run.image, value, Codec::i32);
 
-    run.sOutputLog += "Gift ID #" + render_int(id) + "\n";
-    run.sOutputLog += "Name: " + name + "\n";
-    run.sOutputLog += "Price: " + render_pair(price) + " G\n";
-    run.sOutputLog += "King's Gift Value: " + render_pair(value) + " G\n\n";
+    run.log += "Gift ID #" + render_int(id) + "\n";
+    run.log += "Name: " + name + "\n";
+    run.log += "Price: " + render_pair(price) + " G\n";
+    run.log += "King's Gift Value: " + render_pair(value) + " G\n\n";
 }
 
 }  // namespace
 
 void randomize_consumables(Run& run) {
-    say(run.console, "Randomizing Consumables...");
+    announce(run, "Randomizing Consumables...");
 
-    append_banner(run.sOutputLog, "    ========", "CONSUMABLE TABLE");
-    const TableScan consumables = take_table(run.DATA_BASE, TABLE_STATS_CONSUME);
-    for (const Match& match : find_records(consumables, consume_regex))
+    append_banner(run.log, "    ========", "CONSUMABLE TABLE");
+    const TableScan consumables = take_table(run.image, CONSUMABLE_TABLE);
+    for (const Match& match : find_records(consumables, consumable_pattern))
         randomize_consumable(run, consumables, match);
 
-    append_banner(run.sOutputLog, "  ======", "GIFT TABLE");
-    const TableScan gifts = take_table(run.DATA_BASE, TABLE_STATS_GIFT);
-    for (const Match& match : find_records(gifts, gift_regex)) randomize_gift(run, gifts, match);
+    append_banner(run.log, "  ======", "GIFT TABLE");
+    const TableScan gifts = take_table(run.image, GIFT_TABLE);
+    for (const Match& match : find_records(gifts, gift_pattern)) randomize_gift(run, gifts, match);
 
-    say(run.console, "Done.");
+    announce(run, "Done.");
 }

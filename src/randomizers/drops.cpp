@@ -12,10 +12,9 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
-#include "frontend/change_log.h"
-#include "frontend/console.h"
-#include "frontend/run.h"
 #include "randomizers/item_tables.h"
+#include "run/change_log.h"
+#include "run/run.h"
 
 namespace {
 
@@ -49,72 +48,71 @@ void randomize_loot_space(Run& run, const TableScan& table, const Match& match) 
         const std::int64_t old_id = pairs[k];
         const std::int64_t old_table = pairs[k + 1];
         const std::int64_t item_table =
-            run.options.bEXPLOITS ? pick(run.generator, std::span<const std::int64_t>(LOOT_TABLES))
+            run.options.exploits ? pick(run.generator, std::span<const std::int64_t>(LOOT_TABLES))
                                   : old_table;
-        const std::int64_t id = get_random_item(run.generator, item_table);
-        write_data(run.DATA_BASE, encode_u8_pair(id, item_table),
-                   at + static_cast<std::int64_t>(k));
-        run.sOutputLog += item_change_line(old_id, old_table, id, item_table);
+        const std::int64_t id = random_item(run.generator, item_table);
+        write_bytes(run.image, at + static_cast<std::int64_t>(k), encode_u8_pair(id, item_table));
+        run.log += item_change_line(old_id, old_table, id, item_table);
     }
-    run.sOutputLog += "\n";
+    run.log += "\n";
 }
 
 void randomize_monster_drop(Run& run, const TableScan& table, const Match& match) {
     const std::int64_t monster = read_field(table, match, 2, Codec::u8).old_value;
-    run.sOutputLog += "Monster ID #" + render_int(monster) + "\n";
+    run.log += "Monster ID #" + render_int(monster) + "\n";
 
     const auto chances = group_bytes(match, table.window, 3);
-    const std::array<std::int64_t, 2> dropchances{chances[0], chances[1]};
+    const std::array<std::int64_t, 2> old_chances{chances[0], chances[1]};
     // Both chances are drawn, even for a drop that stays at 0.
-    std::array<std::int64_t, 2> newchances{};
-    newchances[0] = draw_times(run.generator, 0, 20, 5);
-    newchances[1] = draw_times(run.generator, 0, 20, 5);
+    std::array<std::int64_t, 2> new_chances{};
+    new_chances[0] = draw_times(run.generator, 0, 20, 5);
+    new_chances[1] = draw_times(run.generator, 0, 20, 5);
     for (std::size_t s = 0; s < 2; ++s)
-        if (dropchances[s] == 0) newchances[s] = 0;
+        if (old_chances[s] == 0) new_chances[s] = 0;
 
     const auto items = group_bytes(match, table.window, 4);
     const std::int64_t items_at = table.offset + match.groups[4].start;
     for (std::size_t s = 0; s < 2; ++s) {
         const std::int64_t old_id = items[2 * s];
         const std::int64_t item_table = items[2 * s + 1];
-        std::int64_t id = get_random_item(run.generator, item_table);
+        std::int64_t id = random_item(run.generator, item_table);
         if (!is_item_table(item_table)) {
             // Not an item: the slot drops nothing, and no chance is kept for it.
-            newchances[s] = 0;
+            new_chances[s] = 0;
             continue;
         }
         if (old_id == SPECIAL_ID && item_table == SPECIAL_TABLE) {
-            newchances[s] = 100;
+            new_chances[s] = 100;
             id = SPECIAL_ID;
         }
-        write_data(run.DATA_BASE, encode_u8_pair(id, item_table),
-                   items_at + 2 * static_cast<std::int64_t>(s));
-        run.sOutputLog += item_change_line(old_id, item_table, id, item_table);
+        write_bytes(run.image, items_at + 2 * static_cast<std::int64_t>(s),
+                    encode_u8_pair(id, item_table));
+        run.log += item_change_line(old_id, item_table, id, item_table);
     }
 
     // A monster left without any chance keeps its stored chance bytes.
-    if (newchances[0] > 0 || newchances[1] > 0) {
-        write_data(run.DATA_BASE, encode_u8_pair(newchances[0], newchances[1]),
-                   table.offset + match.groups[3].start);
-        run.sOutputLog += "Drop Chances: " + render_pair(dropchances[0], dropchances[1]) + " -> " +
-                          render_pair(newchances[0], newchances[1]) + "\n\n";
+    if (new_chances[0] > 0 || new_chances[1] > 0) {
+        write_bytes(run.image, table.offset + match.groups[3].start,
+                    encode_u8_pair(new_chances[0], new_chances[1]));
+        run.log += "Drop Chances: " + render_pair(old_chances[0], old_chances[1]) + " -> " +
+                   render_pair(new_chances[0], new_chances[1]) + "\n\n";
     }
 }
 
 }  // namespace
 
 void randomize_drops(Run& run) {
-    say(run.console, "Randomizing Drops...");
+    announce(run, "Randomizing Drops...");
 
-    append_banner(run.sOutputLog, "      =========", "LOOT SPACE DROP TABLE");
-    const TableScan spaces = take_table(run.DATA_BASE, TABLE_DROPS_SPACES);
-    for (const Match& match : find_records(spaces, drop_spaces_regex))
+    append_banner(run.log, "      =========", "LOOT SPACE DROP TABLE");
+    const TableScan spaces = take_table(run.image, LOOT_SPACE_TABLE);
+    for (const Match& match : find_records(spaces, loot_space_pattern))
         randomize_loot_space(run, spaces, match);
 
-    append_banner(run.sOutputLog, "     ========", "MONSTER DROP TABLE");
-    const TableScan monsters = take_table(run.DATA_BASE, TABLE_DROPS_MONSTERS);
-    for (const Match& match : find_records(monsters, drop_monsters_regex))
+    append_banner(run.log, "     ========", "MONSTER DROP TABLE");
+    const TableScan monsters = take_table(run.image, MONSTER_DROP_TABLE);
+    for (const Match& match : find_records(monsters, monster_drop_pattern))
         randomize_monster_drop(run, monsters, match);
 
-    say(run.console, "Done.");
+    announce(run, "Done.");
 }

@@ -12,9 +12,8 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
-#include "frontend/change_log.h"
-#include "frontend/console.h"
-#include "frontend/run.h"
+#include "run/change_log.h"
+#include "run/run.h"
 
 namespace {
 
@@ -56,58 +55,58 @@ void randomize_item(Run& run, const EquipmentTable& t, const TableScan& table, c
     Field stats[STAT_COUNT];
     for (int s = 0; s < STAT_COUNT; ++s) stats[s] = read_field(table, match, t.stat_groups[s], Codec::i16);
 
-    price.value = price_rule(run.generator, price.old_value, o.bSTATSHUFFLE_EQUIP, price_settings(o));
-    if (o.bSTATSHUFFLE_EQUIP)
+    price.value = price_rule(run.generator, price.old_value, o.equipment.shuffle, o.prices);
+    if (o.equipment.shuffle)
         for (int s = 0; s < STAT_COUNT; ++s) stats[s].value = tiered_draw(run.generator, t.tiers[s]);
     for (Field& stat : stats)
-        stat.value = varied_value(run.generator, stat.value, t.variance, o.fMULTIPLIER_EQUIP);
+        stat.value = varied_value(run.generator, stat.value, t.variance, o.equipment.multiplier);
 
-    write_field(run.DATA_BASE, price, Codec::i32);
-    for (const Field& stat : stats) write_field(run.DATA_BASE, stat, Codec::i16);
+    write_field(run.image, price, Codec::i32);
+    for (const Field& stat : stats) write_field(run.image, stat, Codec::i16);
 
     // The game shows HP in tens; the log follows the game, the record does not.
     const Field& hp = stats[HP];
-    run.sOutputLog += std::string(t.first_line) + render_int(id.old_value) + "\n" +
-                      "Name: " + name + "\n" +
-                      "Price: " + render_pair(price) + " G\n" +
-                      "Stats: " + render_pair(stats[ATK]) + " ATK / " + render_pair(stats[DEF]) +
-                      " DEF / " + render_pair(stats[MAG]) + " MAG / " + render_pair(stats[SPD]) +
-                      " SPD / " + render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
+    run.log += std::string(t.first_line) + render_int(id.old_value) + "\n" +
+               "Name: " + name + "\n" +
+               "Price: " + render_pair(price) + " G\n" +
+               "Stats: " + render_pair(stats[ATK]) + " ATK / " + render_pair(stats[DEF]) +
+               " DEF / " + render_pair(stats[MAG]) + " MAG / " + render_pair(stats[SPD]) +
+               " SPD / " + render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
 }
 
 void randomize_table(Run& run, const EquipmentTable& t) {
-    append_banner(run.sOutputLog, t.rule, t.title);
-    const TableScan table = take_table(run.DATA_BASE, t.offset);
+    append_banner(run.log, t.rule, t.title);
+    const TableScan table = take_table(run.image, t.offset);
     for (const Match& match : find_records(table, t.pattern)) randomize_item(run, t, table, match);
 }
 
 }  // namespace
 
 void randomize_equipment(Run& run) {
-    say(run.console, "Randomizing Equipment...");
+    announce(run, "Randomizing Equipment...");
     const RunOptions& o = run.options;
 
-    const EquipmentTable weapons{TABLE_STATS_WEAPONS, weapon_regex,
+    const EquipmentTable weapons{WEAPON_TABLE, weapon_pattern,
                                  "  ========", "WEAPON TABLE", "Weapon ID #",
                                  5, 5, 8, {9, 10, 11, 12, 13},
                                  {MAIN_STAT, OFF_STAT, OFF_STAT, OFF_STAT, HP_STAT},
-                                 o.fSTRENGTH_EQATTACK};
+                                 o.equipment.weapon_variance};
     // Shields store DEF before ATK; DEF is their main stat.
-    const EquipmentTable shields{TABLE_STATS_SHIELDS, shield_regex,
+    const EquipmentTable shields{SHIELD_TABLE, shield_pattern,
                                  "  ========", "SHIELD TABLE", "Shield ID #",
                                  6, 7, 10, {12, 11, 13, 14, 15},
                                  {OFF_STAT, MAIN_STAT, OFF_STAT, OFF_STAT, HP_STAT},
-                                 o.fSTRENGTH_EQDEFENSE};
-    const EquipmentTable accessories{TABLE_STATS_MISC, misc_regex,
+                                 o.equipment.shield_variance};
+    const EquipmentTable accessories{ACCESSORY_TABLE, accessory_pattern,
                                      "   ========", "ACCESSORY TABLE", "Accessory ID #",
                                      5, 5, 8, {9, 10, 11, 12, 13},
                                      {ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT,
                                       ACCESSORY_STAT},
-                                     o.fSTRENGTH_EQMISC};
+                                     o.equipment.accessory_variance};
 
     // Each window is taken when its turn comes, after the writes before it.
     randomize_table(run, weapons);
     randomize_table(run, shields);
     randomize_table(run, accessories);
-    say(run.console, "Done.");
+    announce(run, "Done.");
 }

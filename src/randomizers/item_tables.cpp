@@ -21,7 +21,7 @@ constexpr std::int64_t TABLE_5_IDS[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 
 
 }  // namespace
 
-std::int64_t get_random_item(Generator& generator, std::int64_t table_id) {
+std::int64_t random_item(Generator& generator, std::int64_t table_id) {
     switch (table_id) {
         case 1: return draw(generator, 1, 67);  // weapons
         case 2: return draw(generator, 1, 40);  // shields

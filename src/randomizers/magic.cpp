@@ -11,9 +11,8 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
-#include "frontend/change_log.h"
-#include "frontend/console.h"
-#include "frontend/run.h"
+#include "run/change_log.h"
+#include "run/run.h"
 
 namespace {
 
@@ -47,41 +46,41 @@ void randomize_spell(Run& run, const MagicTable& t, const TableScan& table, cons
     Field price = read_field(table, match, PRICE_GROUP, Codec::i32);
     Field potency = read_field(table, match, POTENCY_GROUP, Codec::i16);
 
-    price.value = price_rule(run.generator, price.old_value, o.bSTATSHUFFLE_MAGIC, price_settings(o));
-    if (o.bSTATSHUFFLE_MAGIC) potency.value = tiered_draw(run.generator, t.tiers);
-    potency.value = varied_value(run.generator, potency.value, t.variance, o.fMULTIPLIER_MAGIC);
+    price.value = price_rule(run.generator, price.old_value, o.magic.shuffle, o.prices);
+    if (o.magic.shuffle) potency.value = tiered_draw(run.generator, t.tiers);
+    potency.value = varied_value(run.generator, potency.value, t.variance, o.magic.multiplier);
 
-    write_field(run.DATA_BASE, price, Codec::i32);
-    write_field(run.DATA_BASE, potency, Codec::i16);
+    write_field(run.image, price, Codec::i32);
+    write_field(run.image, potency, Codec::i16);
 
-    run.sOutputLog += std::string(t.first_line) + render_int(id.old_value) + "\n" +
-                      "Name: " + name + "\n" +
-                      "Price: " + render_pair(price) + " G\n" +
-                      "Potency: " +
-                      render_pair(static_cast<double>(potency.old_value) / 100.0,
-                                  static_cast<double>(potency.value) / 100.0) +
-                      "\n\n";
+    run.log += std::string(t.first_line) + render_int(id.old_value) + "\n" +
+               "Name: " + name + "\n" +
+               "Price: " + render_pair(price) + " G\n" +
+               "Potency: " +
+               render_pair(static_cast<double>(potency.old_value) / 100.0,
+                           static_cast<double>(potency.value) / 100.0) +
+               "\n\n";
 }
 
 void randomize_table(Run& run, const MagicTable& t) {
-    append_banner(run.sOutputLog, t.rule, t.title);
-    const TableScan table = take_table(run.DATA_BASE, t.offset);
+    append_banner(run.log, t.rule, t.title);
+    const TableScan table = take_table(run.image, t.offset);
     for (const Match& match : find_records(table, t.pattern)) randomize_spell(run, t, table, match);
 }
 
 }  // namespace
 
 void randomize_magic(Run& run) {
-    say(run.console, "Randomizing Magic...");
+    announce(run, "Randomizing Magic...");
     const RunOptions& o = run.options;
-    randomize_table(run, {TABLE_STATS_MAGIC_ATTACK, offensemagic_regex, "     =========",
+    randomize_table(run, {OFFENSE_MAGIC_TABLE, offense_magic_pattern, "     =========",
                           "OFFENSE MAGIC TABLE", "Offensive Magic ID #", OFFENSE_POTENCY,
-                          o.fSTRENGTH_MGATTACK});
-    randomize_table(run, {TABLE_STATS_MAGIC_DEFENSE, defensemagic_regex, "     =========",
+                          o.magic.offense_variance});
+    randomize_table(run, {DEFENSE_MAGIC_TABLE, defense_magic_pattern, "     =========",
                           "DEFENSE MAGIC TABLE", "Defensive Magic ID #", DEFENSE_POTENCY,
-                          o.fSTRENGTH_MGDEFENSE});
-    randomize_table(run, {TABLE_STATS_MAGIC_FIELD, fieldmagic_regex, "    =========",
+                          o.magic.defense_variance});
+    randomize_table(run, {FIELD_MAGIC_TABLE, field_magic_pattern, "    =========",
                           "FIELD MAGIC TABLE", "Field Magic ID #", FIELD_POTENCY,
-                          o.fSTRENGTH_MGFIELD});
-    say(run.console, "Done.");
+                          o.magic.field_variance});
+    announce(run, "Done.");
 }

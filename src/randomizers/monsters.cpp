@@ -10,9 +10,8 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
-#include "frontend/change_log.h"
-#include "frontend/console.h"
-#include "frontend/run.h"
+#include "run/change_log.h"
+#include "run/run.h"
 
 namespace {
 
@@ -37,11 +36,11 @@ struct Figure {
 }  // namespace
 
 void randomize_monsters(Run& run) {
-    say(run.console, "Randomizing Monsters...");
-    append_banner(run.sOutputLog, "       ==========", "MONSTER BASE STATS TABLE");
+    announce(run, "Randomizing Monsters...");
+    append_banner(run.log, "       ==========", "MONSTER BASE STATS TABLE");
     const RunOptions& o = run.options;
-    const TableScan table = take_table(run.DATA_BASE, TABLE_STATS_MONSTER);
-    for (const Match& match : find_records(table, monster_base_regex)) {
+    const TableScan table = take_table(run.image, MONSTER_TABLE);
+    for (const Match& match : find_records(table, monster_pattern)) {
         const std::int64_t id = read_field(table, match, 2, Codec::u8).value;
         const std::string name = read_text(table, match, 5);
         // In the order of the draws: the four stats, HP, XP, gold.
@@ -56,26 +55,26 @@ void randomize_monsters(Run& run) {
         };
         auto& [atk, def, mag, spd, hp, xp, gold] = figures;
 
-        if (o.bSTATSHUFFLE_MONSTER)
+        if (o.monsters.shuffle)
             for (Figure& f : figures)
                 if (f.randomized()) f.field.value = tiered_draw(run.generator, f.tiers);
         for (Figure& f : figures)
             if (f.randomized())
                 f.field.value = clamp(varied_value(run.generator, f.field.value,
-                                                   o.fSTRENGTH_MONBASE, o.fMULTIPLIER_MONSTER),
+                                                   o.monsters.variance, o.monsters.multiplier),
                                       f.low, f.high);
 
         // Written in record order, HP first.
         for (const Figure* f : {&hp, &atk, &def, &mag, &spd, &xp, &gold})
-            write_field(run.DATA_BASE, f->field, Codec::i16);
+            write_field(run.image, f->field, Codec::i16);
 
-        run.sOutputLog += "Monster ID #" + render_int(id) + "\n" + "Name: " + name + "\n" +
-                          "Stats: " + render_pair(atk.field) + " ATK / " +
-                          render_pair(def.field) + " DEF / " + render_pair(mag.field) +
-                          " MAG / " + render_pair(spd.field) + " SPD / " +
-                          render_pair(hp.field) + " HP\n" + "Experience: " +
-                          render_pair(xp.field) + "\n" + "Gold: " + render_pair(gold.field) +
-                          "\n\n";
+        run.log += "Monster ID #" + render_int(id) + "\n" + "Name: " + name + "\n" +
+                   "Stats: " + render_pair(atk.field) + " ATK / " +
+                   render_pair(def.field) + " DEF / " + render_pair(mag.field) +
+                   " MAG / " + render_pair(spd.field) + " SPD / " +
+                   render_pair(hp.field) + " HP\n" + "Experience: " +
+                   render_pair(xp.field) + "\n" + "Gold: " + render_pair(gold.field) +
+                   "\n\n";
     }
-    say(run.console, "Done.");
+    announce(run, "Done.");
 }

@@ -13,10 +13,9 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
-#include "frontend/change_log.h"
-#include "frontend/console.h"
-#include "frontend/run.h"
 #include "randomizers/item_tables.h"
+#include "run/change_log.h"
+#include "run/run.h"
 
 namespace {
 
@@ -46,11 +45,11 @@ void restock(Run& run, const TableScan& table, const Match& match, int group,
     const std::int64_t at = table.offset + match.groups[static_cast<std::size_t>(group)].start;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const std::int64_t id = new_id(i);
-        write_data(run.DATA_BASE, encode_u8(id), at + static_cast<std::int64_t>(i));
-        run.sOutputLog.append(label);
-        run.sOutputLog += render_int(slots[i]) + " -> " + render_int(id) + "\n";
+        write_bytes(run.image, at + static_cast<std::int64_t>(i), encode_u8(id));
+        run.log.append(label);
+        run.log += render_int(slots[i]) + " -> " + render_int(id) + "\n";
     }
-    run.sOutputLog += "\n";
+    run.log += "\n";
 }
 
 std::int64_t pick_from(Generator& generator, std::span<const std::int64_t> ids) {
@@ -58,10 +57,10 @@ std::int64_t pick_from(Generator& generator, std::span<const std::int64_t> ids) 
 }
 
 void restock_weapon_shops(Run& run) {
-    append_banner(run.sOutputLog, "    =========", "WEAPON SHOP TABLE");
-    const bool exploits = run.options.bEXPLOITS;
-    const TableScan table = take_table(run.DATA_BASE, TABLE_SHOP_EQUIP);
-    for (const Match& match : find_records(table, shop_equips_regex)) {
+    append_banner(run.log, "    =========", "WEAPON SHOP TABLE");
+    const bool exploits = run.options.exploits;
+    const TableScan table = take_table(run.image, WEAPON_SHOP_TABLE);
+    for (const Match& match : find_records(table, weapon_shop_pattern)) {
         restock(run, table, match, 1, "Weapon ID Change: ", [&](std::size_t) {
             return exploits ? draw(run.generator, 1, 67) : pick_from(run.generator, WEAPON_IDS);
         });
@@ -72,31 +71,31 @@ void restock_weapon_shops(Run& run) {
 }
 
 void restock_item_shops(Run& run) {
-    append_banner(run.sOutputLog, "    =======", "ITEM SHOP TABLE");
-    int matchcount = 0;
+    append_banner(run.log, "    =======", "ITEM SHOP TABLE");
+    int shop_number = 0;
     std::vector<std::int64_t> forced(std::begin(FORCED_IDS), std::end(FORCED_IDS));
-    const TableScan table = take_table(run.DATA_BASE, TABLE_SHOP_CONSUME);
-    for (const Match& match : find_records(table, shop_consume_regex)) {
-        ++matchcount;
+    const TableScan table = take_table(run.image, ITEM_SHOP_TABLE);
+    for (const Match& match : find_records(table, item_shop_pattern)) {
+        ++shop_number;
         restock(run, table, match, 1, "Consume ID Change: ", [&](std::size_t i) {
-            const bool forced_slot = (matchcount <= 6 && i == 0) ||
-                                     ((matchcount == 5 || matchcount == 6) && i == 1);
+            const bool forced_slot = (shop_number <= 6 && i == 0) ||
+                                     ((shop_number == 5 || shop_number == 6) && i == 1);
             if (forced_slot) {
                 // Each forced id is placed once: the pick takes it out of the list.
                 const std::int64_t id = pick_from(run.generator, forced);
                 forced.erase(std::find(forced.begin(), forced.end(), id));
                 return id;
             }
-            if (run.options.bEXPLOITS) return get_random_item(run.generator, SHOP_ITEM_TABLE);
+            if (run.options.exploits) return random_item(run.generator, SHOP_ITEM_TABLE);
             return pick_from(run.generator, ITEM_IDS);
         });
     }
 }
 
 void restock_magic_shops(Run& run) {
-    append_banner(run.sOutputLog, "    ========", "MAGIC SHOP TABLE");
-    const TableScan table = take_table(run.DATA_BASE, TABLE_SHOP_MAGIC);
-    for (const Match& match : find_records(table, shop_magic_regex)) {
+    append_banner(run.log, "    ========", "MAGIC SHOP TABLE");
+    const TableScan table = take_table(run.image, MAGIC_SHOP_TABLE);
+    for (const Match& match : find_records(table, magic_shop_pattern)) {
         restock(run, table, match, 1, "Field Magic ID Change: ",
                 [&](std::size_t) { return draw(run.generator, 56, 93); });
         restock(run, table, match, 2, "Offense Magic ID Change: ",
@@ -109,9 +108,9 @@ void restock_magic_shops(Run& run) {
 }  // namespace
 
 void randomize_shops(Run& run) {
-    say(run.console, "Randomizing Shops...");
+    announce(run, "Randomizing Shops...");
     restock_weapon_shops(run);
     restock_item_shops(run);
     restock_magic_shops(run);
-    say(run.console, "Done.");
+    announce(run, "Done.");
 }

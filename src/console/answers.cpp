@@ -1,4 +1,4 @@
-#include "frontend/answers.h"
+#include "console/answers.h"
 
 #include <algorithm>
 #include <charconv>

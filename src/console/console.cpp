@@ -1,9 +1,9 @@
-#include "frontend/console.h"
+#include "console/console.h"
 
 #include <optional>
 
 #include "data/fatal.h"
-#include "frontend/answers.h"
+#include "console/answers.h"
 
 namespace {
 

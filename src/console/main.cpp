@@ -1,16 +1,17 @@
 // velmora-randomizer: randomizes the item, spell, class, monster, shop and drop
 // tables of Velmora's GAME.PAC in place, from a seed, asking everything on the
-// console. It takes no arguments; it runs passes until input ends.
-#include <cstdio>
+// console. It runs passes until input ends.
 #include <exception>
 #include <iostream>
+#include <string>
 
+#include "console/console.h"
+#include "console/passes.h"
 #include "data/fatal.h"
-#include "frontend/run.h"
 
 namespace {
 
-int fail(const std::string& message) {
+int report_fatal_error(const std::string& message) {
     std::cout.flush();
     std::cerr << "error: " << message << std::endl;
     return 1;
@@ -23,8 +24,8 @@ int main() {
     try {
         run_passes(console);
     } catch (const FatalError& error) {
-        return fail(error.message);
+        return report_fatal_error(error.message);
     } catch (const std::exception& error) {
-        return fail(error.what());
+        return report_fatal_error(error.what());
     }
 }

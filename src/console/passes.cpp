@@ -1,4 +1,10 @@
-#include "frontend/run.h"
+#include "console/passes.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "console/one_run.h"
+#include "data/game_image.h"
 
 void run_passes(Console& console) {
     say(console, " -V1.6---------------------------------- ");
@@ -9,13 +15,13 @@ void run_passes(Console& console) {
                                "Type in path to game.pac file (or leave blank for 'GAME.PAC'). "
                                "This will take a while to load.> ");
         if (path.empty()) path = "GAME.PAC";
-        const bool bMAKE_BACKUP = ask_yes_no(
+        const bool back_up = ask_yes_no(
             console, "Make a backup of the .pac file? [0-1] (Recommended if you haven't yet)> ");
-        if (bMAKE_BACKUP) {
+        if (back_up) {
             say(console, "Making backup, this might take a while...");
             make_backup(path);
             say(console, "Done.");
         }
-        run_main(console, path);
+        run_once(console, path);
     }
 }

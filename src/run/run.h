@@ -1,0 +1,27 @@
+// The state of one run, created afresh by every run and handed to the
+// randomizers: the game image, the settings, the generator and the change
+// log being built. A randomizer announces itself through `progress`, which
+// the console prints; nothing else of a run talks to the outside.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/game_image.h"
+#include "data/generator.h"
+#include "run/options.h"
+
+struct Run {
+    GameImage image;
+    RunOptions options;
+    Generator generator;
+    std::string log;
+    std::function<void(std::string_view line)> progress;
+};
+
+// Hands one progress line ("Randomizing Equipment...", "Done.") to whoever
+// watches the run.
+inline void announce(const Run& run, std::string_view line) {
+    if (run.progress) run.progress(line);
+}
