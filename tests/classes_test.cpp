@@ -305,7 +305,7 @@ struct InProcess {
     InProcess(const ClassTables& tables, const std::string& seed, bool shuffle)
         : run{(write_archive(dir / "GAME.PAC", tables), load_game_image((dir / "GAME.PAC").string())),
               {}, seeded_generator(seed), {},
-              [this](std::string_view line) { progress.append(line).append("\n"); }} {
+              [this](std::string_view line) { progress.append(line).append("\n"); }, {}} {
         run.options.classes.enabled = true;
         run.options.classes.shuffle = shuffle;
         run.options.classes.multiplier = 1.0;

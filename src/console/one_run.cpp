@@ -53,7 +53,7 @@ private:
 }  // namespace
 
 void run_once(Console& console, const std::string& archive_path) {
-    Run run{load_game_image(archive_path), {}, {}, {}, {}};
+    Run run{load_game_image(archive_path), {}, {}, {}, {}, {}};
     run.progress = [&console](std::string_view line) { say(console, line); };
     run.options = ask_run_options(console);
     run.generator = seeded_generator(run.options.seed);

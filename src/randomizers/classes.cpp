@@ -31,9 +31,28 @@ constexpr std::int64_t ITEM_CAPACITY_LOW = 6;
 constexpr std::int64_t MAGIC_CAPACITY_LOW = 4;
 constexpr std::int64_t CAPACITY_HIGH = 12;
 
+std::int64_t class_id(const TableScan& table, const Match& match) {
+    return read_field(table, match, 2, Codec::u8).value;
+}
+
+std::int64_t gender_id(const TableScan& table, const Match& match) {
+    return read_field(table, match, 3, Codec::u8).value;
+}
+
 std::string id_lines(const TableScan& table, const Match& match) {
-    return "Class ID #" + render_int(read_field(table, match, 2, Codec::u8).value) + "\n" +
-           "Gender ID #" + render_int(read_field(table, match, 3, Codec::u8).value) + "\n";
+    return "Class ID #" + render_int(class_id(table, match)) + "\n" +
+           "Gender ID #" + render_int(gender_id(table, match)) + "\n";
+}
+
+// A record of the report: class and gender id, as "class/gender".
+RecordChange& add_class_record(Run& run, const TableScan& table, const Match& match) {
+    return add_record(run.changes,
+                      render_int(class_id(table, match)) + "/" + render_int(gender_id(table, match)));
+}
+
+void add_stats(RecordChange& change, std::span<const Field> stats) {
+    const char* labels[] = {"ATK", "DEF", "MAG", "SPD"};
+    for (std::size_t i = 0; i < 4; ++i) add_value(change, labels[i], stats[i]);
 }
 
 // Base stats and level-up gains share one shape: all shuffles first, then the
@@ -54,6 +73,7 @@ void write_all(Run& run, std::span<const Field> fields, Codec codec) {
 
 void randomize_base_stats(Run& run) {
     append_banner(run.log, "      ==========", "CLASS BASE STATS TABLE");
+    begin_table(run.changes, "Classes", "Class Base Stats");
     const TableScan table = take_table(run.image, CLASS_BASE_STATS_TABLE);
     for (const Match& match : find_records(table, class_base_pattern)) {
         Field stats[] = {read_field(table, match, 4, Codec::u16),   // ATK
@@ -65,11 +85,13 @@ void randomize_base_stats(Run& run) {
         run.log += id_lines(table, match) + "Stats: " + render_pair(stats[0]) + " ATK / " +
                    render_pair(stats[1]) + " DEF / " + render_pair(stats[2]) + " MAG / " +
                    render_pair(stats[3]) + " SPD\n\n";
+        add_stats(add_class_record(run, table, match), stats);
     }
 }
 
 void randomize_levelup_bonuses(Run& run) {
     append_banner(run.log, "        ==========", "CLASS LEVEL-UP BONUS TABLE");
+    begin_table(run.changes, "Classes", "Class Level-Up Bonuses");
     const TableScan table = take_table(run.image, CLASS_LEVELUP_TABLE);
     for (const Match& match : find_records(table, class_levelup_pattern)) {
         Field gains[] = {read_field(table, match, 4, Codec::u16),   // ATK
@@ -84,12 +106,16 @@ void randomize_levelup_bonuses(Run& run) {
                    render_pair(gains[1]) + " DEF / " + render_pair(gains[2]) + " MAG / " +
                    render_pair(gains[3]) + " SPD / " +
                    render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
+        RecordChange& change = add_class_record(run, table, match);
+        add_stats(change, gains);
+        add_value(change, "HP", hp.old_value * 10, hp.value * 10);
     }
 }
 
 // The salary record's tag byte is any byte at all, so the pattern opens with '.'.
 void randomize_salaries(Run& run) {
     append_banner(run.log, "     ========", "CLASS SALARY TABLE");
+    begin_table(run.changes, "Classes", "Class Salaries");
     const TableScan table = take_table(run.image, CLASS_SALARY_TABLE);
     for (const Match& match : find_records(table, class_salary_pattern)) {
         Field salary = read_field(table, match, 5, Codec::u16);
@@ -113,12 +139,17 @@ void randomize_salaries(Run& run) {
         run.log += id_lines(table, match) + "Salary: " + render_pair(salary) + " G\n" +
                    "Potential Salary Bonuses: " + render_pair(small) + " G, " +
                    render_pair(big) + " G\n\n";
+        RecordChange& change = add_class_record(run, table, match);
+        add_value(change, "Salary", salary);
+        add_value(change, "Small Bonus", small);
+        add_value(change, "Big Bonus", big);
     }
 }
 
 // Capacities take no multiplier: the varied value is only held to its bounds.
 void randomize_capacities(Run& run) {
     append_banner(run.log, "      ========", "CLASS CAPACITY TABLE");
+    begin_table(run.changes, "Classes", "Class Capacities");
     const TableScan table = take_table(run.image, CLASS_CAPACITY_TABLE);
     for (const Match& match : find_records(table, class_capacity_pattern)) {
         Field items = read_field(table, match, 4, Codec::u8);
@@ -139,6 +170,9 @@ void randomize_capacities(Run& run) {
         run.log += id_lines(table, match) + "Consumable Item Capacity: " +
                    render_pair(items) + "\n" + "Field Magic Capacity: " +
                    render_pair(magic) + "\n\n";
+        RecordChange& change = add_class_record(run, table, match);
+        add_value(change, "Items", items);
+        add_value(change, "Field Magic", magic);
     }
 }
 

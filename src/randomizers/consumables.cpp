@@ -36,6 +36,10 @@ void randomize_consumable(Run& run, const TableScan& table, const Match& match) 
     run.log += "Consumable Type #" + render_int(type) + "\n";
     run.log += "Name: " + name + "\n";
     run.log += "Price: " + render_pair(price) + " G\n\n";
+
+    RecordChange& change = add_record(run.changes, render_int(id.old_value), name);
+    add_value(change, "Type", type, type);
+    add_value(change, "Price", price);
 }
 
 void randomize_gift(Run& run, const TableScan& table, const Match& match) {
@@ -64,6 +68,10 @@ void randomize_gift(Run& run, const TableScan& table, const Match& match) {
     run.log += "Name: " + name + "\n";
     run.log += "Price: " + render_pair(price) + " G\n";
     run.log += "King's Gift Value: " + render_pair(value) + " G\n\n";
+
+    RecordChange& change = add_record(run.changes, render_int(id), name);
+    add_value(change, "Price", price);
+    add_value(change, "Gift Value", value);
 }
 
 }  // namespace
@@ -72,11 +80,13 @@ void randomize_consumables(Run& run) {
     announce(run, "Randomizing Consumables...");
 
     append_banner(run.log, "    ========", "CONSUMABLE TABLE");
+    begin_table(run.changes, "Consumables", "Consumables");
     const TableScan consumables = take_table(run.image, CONSUMABLE_TABLE);
     for (const Match& match : find_records(consumables, consumable_pattern))
         randomize_consumable(run, consumables, match);
 
     append_banner(run.log, "  ======", "GIFT TABLE");
+    begin_table(run.changes, "Consumables", "Gifts");
     const TableScan gifts = take_table(run.image, GIFT_TABLE);
     for (const Match& match : find_records(gifts, gift_pattern)) randomize_gift(run, gifts, match);
 

@@ -39,9 +39,18 @@ std::string item_change_line(std::int64_t old_id, std::int64_t old_table, std::i
            "\n";
 }
 
+// Item `number` of a record in the report: its id, and the table it belongs to.
+void add_item(RecordChange& change, std::size_t number, std::int64_t old_id,
+              std::int64_t old_table, std::int64_t id, std::int64_t table) {
+    const std::string item = "Item " + std::to_string(number);
+    add_value(change, item, old_id, id);
+    add_value(change, item + " Table", old_table, table);
+}
+
 // Group 3 of a loot space: one item pair after another, up to the first two
 // bytes that do not form one.
-void randomize_loot_space(Run& run, const TableScan& table, const Match& match) {
+void randomize_loot_space(Run& run, const TableScan& table, const Match& match, int space) {
+    RecordChange& change = add_record(run.changes, render_int(space));
     const auto pairs = group_bytes(match, table.window, 3);
     const std::int64_t at = table.offset + match.groups[3].start;
     for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
@@ -53,6 +62,7 @@ void randomize_loot_space(Run& run, const TableScan& table, const Match& match) 
         const std::int64_t id = random_item(run.generator, item_table);
         write_bytes(run.image, at + static_cast<std::int64_t>(k), encode_u8_pair(id, item_table));
         run.log += item_change_line(old_id, old_table, id, item_table);
+        add_item(change, k / 2 + 1, old_id, old_table, id, item_table);
     }
     run.log += "\n";
 }
@@ -60,6 +70,7 @@ void randomize_loot_space(Run& run, const TableScan& table, const Match& match) 
 void randomize_monster_drop(Run& run, const TableScan& table, const Match& match) {
     const std::int64_t monster = read_field(table, match, 2, Codec::u8).old_value;
     run.log += "Monster ID #" + render_int(monster) + "\n";
+    RecordChange& change = add_record(run.changes, render_int(monster));
 
     const auto chances = group_bytes(match, table.window, 3);
     const std::array<std::int64_t, 2> old_chances{chances[0], chances[1]};
@@ -88,6 +99,7 @@ void randomize_monster_drop(Run& run, const TableScan& table, const Match& match
         write_bytes(run.image, items_at + 2 * static_cast<std::int64_t>(s),
                     encode_u8_pair(id, item_table));
         run.log += item_change_line(old_id, item_table, id, item_table);
+        add_item(change, s + 1, old_id, item_table, id, item_table);
     }
 
     // A monster left without any chance keeps its stored chance bytes.
@@ -96,6 +108,8 @@ void randomize_monster_drop(Run& run, const TableScan& table, const Match& match
                     encode_u8_pair(new_chances[0], new_chances[1]));
         run.log += "Drop Chances: " + render_pair(old_chances[0], old_chances[1]) + " -> " +
                    render_pair(new_chances[0], new_chances[1]) + "\n\n";
+        add_value(change, "Chance 1", old_chances[0], new_chances[0]);
+        add_value(change, "Chance 2", old_chances[1], new_chances[1]);
     }
 }
 
@@ -105,11 +119,14 @@ void randomize_drops(Run& run) {
     announce(run, "Randomizing Drops...");
 
     append_banner(run.log, "      =========", "LOOT SPACE DROP TABLE");
+    begin_table(run.changes, "Drops", "Loot Spaces");
     const TableScan spaces = take_table(run.image, LOOT_SPACE_TABLE);
+    int space = 0;
     for (const Match& match : find_records(spaces, loot_space_pattern))
-        randomize_loot_space(run, spaces, match);
+        randomize_loot_space(run, spaces, match, ++space);
 
     append_banner(run.log, "     ========", "MONSTER DROP TABLE");
+    begin_table(run.changes, "Drops", "Monster Drops");
     const TableScan monsters = take_table(run.image, MONSTER_DROP_TABLE);
     for (const Match& match : find_records(monsters, monster_drop_pattern))
         randomize_monster_drop(run, monsters, match);

@@ -27,6 +27,7 @@ constexpr Tier ACCESSORY_STAT[] = {{0, 10}, {0, 10}, {-2, 50}, {-2, 50}, {-5, 10
 enum Stat { ATK, DEF, MAG, SPD, HP, STAT_COUNT };
 
 struct EquipmentTable {
+    std::string_view name;
     std::int64_t offset;
     std::string_view pattern;
     std::string_view rule;
@@ -72,10 +73,19 @@ void randomize_item(Run& run, const EquipmentTable& t, const TableScan& table, c
                "Stats: " + render_pair(stats[ATK]) + " ATK / " + render_pair(stats[DEF]) +
                " DEF / " + render_pair(stats[MAG]) + " MAG / " + render_pair(stats[SPD]) +
                " SPD / " + render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
+
+    RecordChange& change = add_record(run.changes, render_int(id.old_value), name);
+    add_value(change, "Price", price);
+    add_value(change, "ATK", stats[ATK]);
+    add_value(change, "DEF", stats[DEF]);
+    add_value(change, "MAG", stats[MAG]);
+    add_value(change, "SPD", stats[SPD]);
+    add_value(change, "HP", hp.old_value * 10, hp.value * 10);
 }
 
 void randomize_table(Run& run, const EquipmentTable& t) {
     append_banner(run.log, t.rule, t.title);
+    begin_table(run.changes, "Equipment", t.name);
     const TableScan table = take_table(run.image, t.offset);
     for (const Match& match : find_records(table, t.pattern)) randomize_item(run, t, table, match);
 }
@@ -86,18 +96,18 @@ void randomize_equipment(Run& run) {
     announce(run, "Randomizing Equipment...");
     const RunOptions& o = run.options;
 
-    const EquipmentTable weapons{WEAPON_TABLE, weapon_pattern,
+    const EquipmentTable weapons{"Weapons", WEAPON_TABLE, weapon_pattern,
                                  "  ========", "WEAPON TABLE", "Weapon ID #",
                                  5, 5, 8, {9, 10, 11, 12, 13},
                                  {MAIN_STAT, OFF_STAT, OFF_STAT, OFF_STAT, HP_STAT},
                                  o.equipment.weapon_variance};
     // Shields store DEF before ATK; DEF is their main stat.
-    const EquipmentTable shields{SHIELD_TABLE, shield_pattern,
+    const EquipmentTable shields{"Shields", SHIELD_TABLE, shield_pattern,
                                  "  ========", "SHIELD TABLE", "Shield ID #",
                                  6, 7, 10, {12, 11, 13, 14, 15},
                                  {OFF_STAT, MAIN_STAT, OFF_STAT, OFF_STAT, HP_STAT},
                                  o.equipment.shield_variance};
-    const EquipmentTable accessories{ACCESSORY_TABLE, accessory_pattern,
+    const EquipmentTable accessories{"Accessories", ACCESSORY_TABLE, accessory_pattern,
                                      "   ========", "ACCESSORY TABLE", "Accessory ID #",
                                      5, 5, 8, {9, 10, 11, 12, 13},
                                      {ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT,

@@ -30,6 +30,7 @@ constexpr int PRICE_GROUP = 7;
 constexpr int POTENCY_GROUP = 8;
 
 struct MagicTable {
+    std::string_view name;
     std::int64_t offset;
     std::string_view pattern;
     std::string_view rule;
@@ -53,17 +54,22 @@ void randomize_spell(Run& run, const MagicTable& t, const TableScan& table, cons
     write_field(run.image, price, Codec::i32);
     write_field(run.image, potency, Codec::i16);
 
+    // Stored in hundredths; logged as the game shows them.
+    const double old_potency = static_cast<double>(potency.old_value) / 100.0;
+    const double new_potency = static_cast<double>(potency.value) / 100.0;
     run.log += std::string(t.first_line) + render_int(id.old_value) + "\n" +
                "Name: " + name + "\n" +
                "Price: " + render_pair(price) + " G\n" +
-               "Potency: " +
-               render_pair(static_cast<double>(potency.old_value) / 100.0,
-                           static_cast<double>(potency.value) / 100.0) +
-               "\n\n";
+               "Potency: " + render_pair(old_potency, new_potency) + "\n\n";
+
+    RecordChange& change = add_record(run.changes, render_int(id.old_value), name);
+    add_value(change, "Price", price);
+    add_decimal(change, "Potency", old_potency, new_potency);
 }
 
 void randomize_table(Run& run, const MagicTable& t) {
     append_banner(run.log, t.rule, t.title);
+    begin_table(run.changes, "Magic", t.name);
     const TableScan table = take_table(run.image, t.offset);
     for (const Match& match : find_records(table, t.pattern)) randomize_spell(run, t, table, match);
 }
@@ -72,15 +78,15 @@ void randomize_table(Run& run, const MagicTable& t) {
 
 void randomize_magic(Run& run) {
     announce(run, "Randomizing Magic...");
-    const RunOptions& o = run.options;
-    randomize_table(run, {OFFENSE_MAGIC_TABLE, offense_magic_pattern, "     =========",
-                          "OFFENSE MAGIC TABLE", "Offensive Magic ID #", OFFENSE_POTENCY,
-                          o.magic.offense_variance});
-    randomize_table(run, {DEFENSE_MAGIC_TABLE, defense_magic_pattern, "     =========",
-                          "DEFENSE MAGIC TABLE", "Defensive Magic ID #", DEFENSE_POTENCY,
-                          o.magic.defense_variance});
-    randomize_table(run, {FIELD_MAGIC_TABLE, field_magic_pattern, "    =========",
-                          "FIELD MAGIC TABLE", "Field Magic ID #", FIELD_POTENCY,
-                          o.magic.field_variance});
+    const MagicOptions& magic = run.options.magic;
+    randomize_table(run, {"Offense Magic", OFFENSE_MAGIC_TABLE, offense_magic_pattern,
+                          "     =========", "OFFENSE MAGIC TABLE", "Offensive Magic ID #",
+                          OFFENSE_POTENCY, magic.offense_variance});
+    randomize_table(run, {"Defense Magic", DEFENSE_MAGIC_TABLE, defense_magic_pattern,
+                          "     =========", "DEFENSE MAGIC TABLE", "Defensive Magic ID #",
+                          DEFENSE_POTENCY, magic.defense_variance});
+    randomize_table(run, {"Field Magic", FIELD_MAGIC_TABLE, field_magic_pattern,
+                          "    =========", "FIELD MAGIC TABLE", "Field Magic ID #",
+                          FIELD_POTENCY, magic.field_variance});
     announce(run, "Done.");
 }

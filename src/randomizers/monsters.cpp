@@ -38,6 +38,7 @@ struct Figure {
 void randomize_monsters(Run& run) {
     announce(run, "Randomizing Monsters...");
     append_banner(run.log, "       ==========", "MONSTER BASE STATS TABLE");
+    begin_table(run.changes, "Monsters", "Monsters");
     const RunOptions& o = run.options;
     const TableScan table = take_table(run.image, MONSTER_TABLE);
     for (const Match& match : find_records(table, monster_pattern)) {
@@ -75,6 +76,15 @@ void randomize_monsters(Run& run) {
                    render_pair(hp.field) + " HP\n" + "Experience: " +
                    render_pair(xp.field) + "\n" + "Gold: " + render_pair(gold.field) +
                    "\n\n";
+
+        RecordChange& change = add_record(run.changes, render_int(id), name);
+        add_value(change, "ATK", atk.field);
+        add_value(change, "DEF", def.field);
+        add_value(change, "MAG", mag.field);
+        add_value(change, "SPD", spd.field);
+        add_value(change, "HP", hp.field);
+        add_value(change, "Experience", xp.field);
+        add_value(change, "Gold", gold.field);
     }
     announce(run, "Done.");
 }

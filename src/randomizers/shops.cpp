@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,17 +38,33 @@ constexpr std::int64_t FORCED_IDS[] = {8, 20, 28, 30, 32, 36, 39, 40};
 // The item table the item shops draw from under exploits.
 constexpr std::int64_t SHOP_ITEM_TABLE = 5;
 
-// Sets slot i of `group` to the id that `new_id(i)` chooses, writes it and logs it.
+// One run of slots in a shop record: what it stocks and its log line.
+struct Stock {
+    std::string_view kind;
+    std::string_view label;
+};
+
+constexpr Stock WEAPON_STOCK{"Weapons", "Weapon ID Change: "};
+constexpr Stock SHIELD_STOCK{"Shields", "Shield ID Change: "};
+constexpr Stock ITEM_STOCK{"Items", "Consume ID Change: "};
+constexpr Stock FIELD_MAGIC_STOCK{"Field Magic", "Field Magic ID Change: "};
+constexpr Stock OFFENSE_MAGIC_STOCK{"Offense Magic", "Offense Magic ID Change: "};
+constexpr Stock DEFENSE_MAGIC_STOCK{"Defense Magic", "Defense Magic ID Change: "};
+
+// Sets slot i of `group` to the id that `new_id(i)` chooses, writes it and logs
+// it; `shop` counts the shops of the table from 1.
 template <typename NewId>
-void restock(Run& run, const TableScan& table, const Match& match, int group,
-             std::string_view label, NewId new_id) {
+void restock(Run& run, const TableScan& table, const Match& match, int group, int shop,
+             const Stock& stock, NewId new_id) {
     const auto slots = group_bytes(match, table.window, group);
     const std::int64_t at = table.offset + match.groups[static_cast<std::size_t>(group)].start;
+    RecordChange& change = add_record(run.changes, render_int(shop), std::string(stock.kind));
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const std::int64_t id = new_id(i);
         write_bytes(run.image, at + static_cast<std::int64_t>(i), encode_u8(id));
-        run.log.append(label);
+        run.log.append(stock.label);
         run.log += render_int(slots[i]) + " -> " + render_int(id) + "\n";
+        add_value(change, "Slot " + std::to_string(i + 1), slots[i], id);
     }
     run.log += "\n";
 }
@@ -58,13 +75,16 @@ std::int64_t pick_from(Generator& generator, std::span<const std::int64_t> ids) 
 
 void restock_weapon_shops(Run& run) {
     append_banner(run.log, "    =========", "WEAPON SHOP TABLE");
+    begin_table(run.changes, "Shops", "Weapon Shops");
     const bool exploits = run.options.exploits;
     const TableScan table = take_table(run.image, WEAPON_SHOP_TABLE);
+    int shop_number = 0;
     for (const Match& match : find_records(table, weapon_shop_pattern)) {
-        restock(run, table, match, 1, "Weapon ID Change: ", [&](std::size_t) {
+        ++shop_number;
+        restock(run, table, match, 1, shop_number, WEAPON_STOCK, [&](std::size_t) {
             return exploits ? draw(run.generator, 1, 67) : pick_from(run.generator, WEAPON_IDS);
         });
-        restock(run, table, match, 2, "Shield ID Change: ", [&](std::size_t) {
+        restock(run, table, match, 2, shop_number, SHIELD_STOCK, [&](std::size_t) {
             return exploits ? draw(run.generator, 1, 40) : pick_from(run.generator, SHIELD_IDS);
         });
     }
@@ -72,12 +92,13 @@ void restock_weapon_shops(Run& run) {
 
 void restock_item_shops(Run& run) {
     append_banner(run.log, "    =======", "ITEM SHOP TABLE");
+    begin_table(run.changes, "Shops", "Item Shops");
     int shop_number = 0;
     std::vector<std::int64_t> forced(std::begin(FORCED_IDS), std::end(FORCED_IDS));
     const TableScan table = take_table(run.image, ITEM_SHOP_TABLE);
     for (const Match& match : find_records(table, item_shop_pattern)) {
         ++shop_number;
-        restock(run, table, match, 1, "Consume ID Change: ", [&](std::size_t i) {
+        restock(run, table, match, 1, shop_number, ITEM_STOCK, [&](std::size_t i) {
             const bool forced_slot = (shop_number <= 6 && i == 0) ||
                                      ((shop_number == 5 || shop_number == 6) && i == 1);
             if (forced_slot) {
@@ -94,13 +115,16 @@ void restock_item_shops(Run& run) {
 
 void restock_magic_shops(Run& run) {
     append_banner(run.log, "    ========", "MAGIC SHOP TABLE");
+    begin_table(run.changes, "Shops", "Magic Shops");
     const TableScan table = take_table(run.image, MAGIC_SHOP_TABLE);
+    int shop_number = 0;
     for (const Match& match : find_records(table, magic_shop_pattern)) {
-        restock(run, table, match, 1, "Field Magic ID Change: ",
+        ++shop_number;
+        restock(run, table, match, 1, shop_number, FIELD_MAGIC_STOCK,
                 [&](std::size_t) { return draw(run.generator, 56, 93); });
-        restock(run, table, match, 2, "Offense Magic ID Change: ",
+        restock(run, table, match, 2, shop_number, OFFENSE_MAGIC_STOCK,
                 [&](std::size_t) { return draw(run.generator, 1, 23); });
-        restock(run, table, match, 3, "Defense Magic ID Change: ",
+        restock(run, table, match, 3, shop_number, DEFENSE_MAGIC_STOCK,
                 [&](std::size_t) { return draw(run.generator, 31, 48); });
     }
 }

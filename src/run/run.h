@@ -10,6 +10,7 @@
 
 #include "data/game_image.h"
 #include "data/generator.h"
+#include "run/changes.h"
 #include "run/options.h"
 
 struct Run {
@@ -18,6 +19,7 @@ struct Run {
     Generator generator;
     std::string log;
     std::function<void(std::string_view line)> progress;
+    RunChanges changes;  // what the log shows, as data
 };
 
 // Hands one progress line ("Randomizing Equipment...", "Done.") to whoever

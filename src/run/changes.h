@@ -1,0 +1,42 @@
+// What a run changed, record by record: the same old and new values that the
+// change log shows as text, kept as data for the report and the spoiler file.
+// A randomizer adds one record for every entry it writes to the log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Field;
+
+struct ValueChange {
+    std::string label;  // "Price", "ATK", "Slot 3", ...
+    double before = 0.0;
+    double after = 0.0;
+    bool decimal = false;  // shown with a fraction (potencies); whole numbers otherwise
+};
+
+struct RecordChange {
+    std::string id;    // as the log shows it: "12", or "3/1" for a class and gender
+    std::string name;  // empty where the table has no names
+    std::vector<ValueChange> values;
+};
+
+struct TableChanges {
+    std::string area;   // "Equipment", "Magic", ...: the area's question
+    std::string table;  // "Weapons", "Shields", ...
+    std::vector<RecordChange> records;
+};
+
+using RunChanges = std::vector<TableChanges>;
+
+// Starts the changes of one table; its records follow with add_record.
+void begin_table(RunChanges& changes, std::string_view area, std::string_view table);
+
+// A new record of the table begun last.
+RecordChange& add_record(RunChanges& changes, std::string id, std::string name = {});
+
+void add_value(RecordChange& record, std::string_view label, std::int64_t before, std::int64_t after);
+void add_value(RecordChange& record, std::string_view label, const Field& field);
+void add_decimal(RecordChange& record, std::string_view label, double before, double after);
