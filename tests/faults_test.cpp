@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,12 +47,67 @@ const std::string BACKUP_PROMPT =
 const std::string FIRST_RUN_PROMPT = "Allow Randomized Equipment? [0-1]> ";
 const std::string LOG_PROMPT = "Save Output Log? [0-1]> ";
 constexpr auto PATIENCE = 60s;  // no step of a run comes near this, even under the sanitizers
-constexpr uid_t NOBODY = 65534;
-constexpr gid_t NOGROUP = 65534;
+
+// Whether the user `uid`:`gid` may access `path` as `how` (R_OK, W_OK, X_OK),
+// every folder on the way included; asked of the kernel by a child that has
+// become that user.
+bool user_may(const fs::path& path, int how, uid_t uid, gid_t gid) {
+    const char* const where = path.c_str();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+        ::_exit(::access(where, how) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The user an unprivileged run is made as, so that permissions count for the
+// tool: user nobody when the tests run as root, else the user running them.
+// nobody runs a copy of the tool in a temporary folder of its own, since the
+// build tree may lie in a folder that only its owner can enter, such as
+// root's home.
+struct Unprivileged {
+    bool as_nobody = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string tool = VELMORA_BINARY;
+    std::string unavailable;  // why no run can be made unprivileged, or empty
+    std::unique_ptr<test::TempDir> home;  // holds nobody's copy of the tool
+};
+
+const Unprivileged& unprivileged() {
+    static const Unprivileged user = [] {
+        Unprivileged u;
+        if (::geteuid() != 0) return u;
+        u.as_nobody = true;
+        const passwd* const nobody = ::getpwnam("nobody");
+        if (nobody == nullptr || nobody->pw_uid == 0) {
+            u.unavailable = "the tests run as root and there is no unprivileged user nobody to run the tool as, "
+                            "so a read-only file or folder would not stop it";
+            return u;
+        }
+        u.uid = nobody->pw_uid;
+        u.gid = nobody->pw_gid;
+        u.home = std::make_unique<test::TempDir>();
+        const fs::path copy = *u.home / "velmora-randomizer";
+        fs::copy_file(VELMORA_BINARY, copy);
+        const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(u.home->path, open);
+        fs::permissions(copy, open);
+        u.tool = copy.string();
+        if (!user_may(copy, X_OK, u.uid, u.gid))
+            u.unavailable = "user nobody cannot run " + u.tool + ": a folder above it is closed to other users; " +
+                            "point TMPDIR at a temporary folder that everyone may enter";
+        return u;
+    }();
+    return user;
+}
 
 // How the child is started.
 struct Limits {
-    bool unprivileged = false;  // as user nobody when the tests run as root, so permissions count
+    bool unprivileged = false;  // as unprivileged() tells, so permissions count
     rlim_t file_size = RLIM_INFINITY;
 };
 
@@ -74,7 +131,10 @@ public:
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
         const int err = ::open((io_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool drop_root = limits.unprivileged && ::geteuid() == 0;
+        const Unprivileged* const as = limits.unprivileged ? &unprivileged() : nullptr;
+        if (as != nullptr && !as->unavailable.empty()) throw std::logic_error(as->unavailable);
+        const bool drop_root = as != nullptr && as->as_nobody;
+        const char* const binary = as != nullptr ? as->tool.c_str() : VELMORA_BINARY;
         const std::string where = folder.string();
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -88,10 +148,10 @@ public:
                 if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(127);
                 ::signal(SIGXFSZ, SIG_IGN);
             }
-            if (drop_root && (::setgroups(0, nullptr) != 0 || ::setgid(NOGROUP) != 0 ||
-                              ::setuid(NOBODY) != 0))
+            if (drop_root && (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 ||
+                              ::setuid(as->uid) != 0))
                 ::_exit(127);
-            ::execl(VELMORA_BINARY, VELMORA_BINARY, static_cast<char*>(nullptr));
+            ::execl(binary, binary, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(in[0]);
@@ -243,12 +303,16 @@ struct Folder {
         }
         test::write_file(dir / "GAME.PAC.backup", "an older backup");
     }
-    // Lets user nobody work in the folder as its owner would.
+    // Lets user nobody work in the folder as its owner would, when the tests
+    // run as root; anyone else owns the folder already.
     void hand_to_nobody() const {
-        if (::geteuid() != 0) return;
+        const Unprivileged& u = unprivileged();
+        if (!u.as_nobody) return;
         for (const auto& entry : fs::directory_iterator(dir.path))
-            if (::lchown(entry.path().c_str(), NOBODY, NOGROUP) != 0) throw std::runtime_error("chown");
-        if (::chown(dir.path.c_str(), NOBODY, NOGROUP) != 0) throw std::runtime_error("chown");
+            if (::lchown(entry.path().c_str(), u.uid, u.gid) != 0) throw std::runtime_error("chown");
+        if (::chown(dir.path.c_str(), u.uid, u.gid) != 0) throw std::runtime_error("chown");
+        if (!user_may(dir.path, R_OK | W_OK | X_OK, u.uid, u.gid))
+            throw std::runtime_error("user nobody cannot enter " + dir.path.string());
     }
 
 private:
@@ -295,6 +359,7 @@ struct Undisturbed {
 // the archive or its folder read-only (for user nobody), or caps the size of
 // the files the tool may write, while the tool waits for an answer.
 TEST(FaultsTest, RefusedOrFailingWritesLeaveTheArchiveAndTheEarlierBackup) {
+    if (const auto& why = unprivileged().unavailable; !why.empty()) GTEST_SKIP() << why;
     enum class Fault { ReadOnlyArchive, ReadOnlyFolder, None };
     struct Case {
         std::string name;
@@ -353,6 +418,7 @@ TEST(FaultsTest, RefusedOrFailingWritesLeaveTheArchiveAndTheEarlierBackup) {
 // put off until it is: the archive ends up exactly as an undisturbed run
 // leaves it.
 TEST(FaultsTest, FaultsAtTheEndOfARunLeaveTheArchiveCompletelyRandomized) {
+    if (const auto& why = unprivileged().unavailable; !why.empty()) GTEST_SKIP() << why;
     struct Case {
         std::string name;
         std::string seed;
@@ -559,6 +625,7 @@ TEST(FaultsTest, TheNextRunRemovesALeftoverLogTemporary) {
 // Paths and answers the tool cannot use end it with an error that names them,
 // before it has touched anything, and without hanging on a named pipe.
 TEST(FaultsTest, UnusablePathsAndAnswersEndTheProgramAndTouchNothing) {
+    if (const auto& why = unprivileged().unavailable; !why.empty()) GTEST_SKIP() << why;
     const std::string mib(1 << 20, 'x');
     struct Case {
         std::string name;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tool and its tests twice, plainly and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test in both builds; then runs
-# the fuzzers (clang, sanitizers on) and the whole suite built for Windows
-# under Wine, and makes the release packages.
+# the fault tests in a clone that only its owner may enter, the fuzzers
+# (clang, sanitizers on) and the whole suite built for Windows under Wine,
+# and makes the release packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,8 @@ for variant in plain sanitize; do
   cmake --build "$build" -j "$jobs"
   ctest --test-dir "$build" -j "$jobs" --output-on-failure
 done
+
+bash tools/test_private_clone.sh
 
 # The fuzzers need clang and run in their own sanitizer build.
 bash tools/fuzz.sh
