@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         append_pieces(tables()[i].sampler, in, window, length, 1 + in.next() % 16);
         window.resize(length, 0);
         original.push_back(window);
-        image.windows.push_back(HeldWindow{TABLE_DIRECTORY[i].offset, true, window, window});
+        image.windows.push_back(HeldWindow{TABLE_DIRECTORY[i].offset, true, window, window, window});
     }
 
     Run run{std::move(image), options, seeded_generator(options.seed), log_header(options), {}, {}};

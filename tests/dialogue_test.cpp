@@ -75,7 +75,7 @@ TEST(DialogueTest, APassWithEveryAreaOffRewritesNothingAndLogsTheHeader) {
     EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_s.txt"),
               test::platform_lines(header("00000000", "00000", "s")));
     EXPECT_EQ(test::folder_entries(f.dir.path),
-              (std::vector<std::string>{"GAME.PAC", "VelmoraWii_s.txt"}));
+              (std::vector<std::string>{"GAME.PAC", "GAME.PAC.velmora", "VelmoraWii_s.txt"}));
 }
 
 TEST(DialogueTest, BackupAnswersByParityAndTheBackupEqualsTheArchive) {
@@ -96,7 +96,7 @@ TEST(DialogueTest, BackupAnswersByParityAndTheBackupEqualsTheArchive) {
         EXPECT_EQ(test::read_file(f.dir / "GAME.PAC.backup"), c.backup ? f.archive : "an older backup")
             << c.answer;
         EXPECT_EQ(test::folder_entries(f.dir.path),
-                  (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup"}));
+                  (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}));
     }
 }
 
@@ -186,9 +186,9 @@ TEST(DialogueTest, SeedsNameTheLogFile) {
     Fixture timed;
     test::run_tool(timed.dir.path, "\n0\n" + all_areas_off(""));
     const auto entries = test::folder_entries(timed.dir.path);
-    ASSERT_EQ(entries.size(), 2U);
+    ASSERT_EQ(entries.size(), 3U);
     // VelmoraWii_ + ten digits, a point, at least one digit + .txt
-    const std::string name = entries[1];
+    const std::string name = entries[2];
     const std::string time = name.substr(11, name.size() - 15);
     EXPECT_EQ(name.substr(0, 11), "VelmoraWii_");
     EXPECT_EQ(name.substr(name.size() - 4), ".txt");
@@ -221,8 +221,9 @@ TEST(DialogueTest, EndOfInputInALaterPassKeepsTheEarlierRunsFiles) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "error: end of input\n");
     EXPECT_EQ(test::folder_entries(f.dir.path),
-              (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup", "OTHER.PAC", "OTHER.PAC.backup",
-                                        "VelmoraWii_one.txt", "VelmoraWii_two.txt"}));
+              (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", "OTHER.PAC",
+                                        "OTHER.PAC.backup", "OTHER.PAC.velmora", "VelmoraWii_one.txt",
+                                        "VelmoraWii_two.txt"}));
     EXPECT_EQ(test::read_file(f.dir / "OTHER.PAC.backup"), "a small file is an archive too");
 }
 
@@ -284,7 +285,7 @@ TEST(DialogueTest, ALogNameTooLongFailsAfterTheSave) {
 #endif
     EXPECT_NE(result.out.find("Writing to GAME.PAC...\nDone.\nWriting to output log...\n"), std::string::npos);
     EXPECT_EQ(result.out.substr(result.out.size() - 25), "Writing to output log...\n");
-    EXPECT_EQ(test::folder_entries(f.dir.path), (std::vector<std::string>{"GAME.PAC"}));
+    EXPECT_EQ(test::folder_entries(f.dir.path), (std::vector<std::string>{"GAME.PAC", "GAME.PAC.velmora"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +48,14 @@ const std::string BACKUP_PROMPT =
 const std::string FIRST_RUN_PROMPT = "Allow Randomized Equipment? [0-1]> ";
 const std::string LOG_PROMPT = "Save Output Log? [0-1]> ";
 constexpr auto PATIENCE = 60s;  // no step of a run comes near this, even under the sanitizers
+
+// The tool's temporary files in `folder`.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : test::folder_entries(folder))
+        if (name.rfind(".velmora-", 0) == 0) names.push_back(name);
+    return names;
+}
 
 // Whether the user `uid`:`gid` may access `path` as `how` (R_OK, W_OK, X_OK),
 // every folder on the way included; asked of the kernel by a child that has
@@ -191,8 +200,9 @@ public:
         return wait_until([&] { return out_.find(text) != std::string::npos; });
     }
 
-    bool wait_for_file(const fs::path& path) {
-        return wait_until([&] { return fs::exists(fs::symlink_status(path)); });
+    // Waits until the tool has made a temporary file in `folder`.
+    bool wait_for_temporary(const fs::path& folder) {
+        return wait_until([&] { return !temporaries_in(folder).empty(); });
     }
 
     // Leaves room in the output pipe for `room` more bytes only, so the tool
@@ -377,6 +387,9 @@ TEST(FaultsTest, RefusedOrFailingWritesLeaveTheArchiveAndTheEarlierBackup) {
          "error: cannot write VelmoraWii_w.txt: Permission denied\n"},
         {"read-only folder, backup asked", Fault::ReadOnlyFolder, RLIM_INFINITY, "1", "1",
          "error: cannot write GAME.PAC.backup: Permission denied\n"},
+        // The table record cannot be made beside the archive: nothing is written.
+        {"read-only folder, no log", Fault::ReadOnlyFolder, RLIM_INFINITY, "0", "0",
+         "error: cannot write GAME.PAC.velmora: Permission denied\n"},
         // The cap lies inside the archive, so the backup copy fails part-way.
         {"disk full during the backup", Fault::None, 1 << 20, "1", "1",
          "error: cannot write GAME.PAC.backup" + too_large},
@@ -431,7 +444,6 @@ TEST(FaultsTest, FaultsAtTheEndOfARunLeaveTheArchiveCompletelyRandomized) {
     const Case cases[] = {
         {"log name too long", long_seed, "1", 0, false,
          "error: cannot write " + ("VelmoraWii_" + long_seed).substr(0, 256) + "...: File name too long\n"},
-        {"read-only folder, no log", "w", "0", 0, true, "error: end of input\n"},
         {"interrupt once writing has begun", "w", "1", SIGINT, false, ""},
         {"termination request once writing has begun", "w", "1", SIGTERM, false, ""},
     };
@@ -456,7 +468,7 @@ TEST(FaultsTest, FaultsAtTheEndOfARunLeaveTheArchiveCompletelyRandomized) {
         }
         tool.type(last);
         if (c.signal != 0) {
-            ASSERT_TRUE(tool.wait_for_file(f.dir / "VelmoraWii.partial")) << c.name;
+            ASSERT_TRUE(tool.wait_for_temporary(f.dir.path)) << c.name;
             tool.send(c.signal);
         }
         const Ended ended = tool.finish();
@@ -472,12 +484,14 @@ TEST(FaultsTest, FaultsAtTheEndOfARunLeaveTheArchiveCompletelyRandomized) {
             const std::string tail = "Writing to GAME.PAC...\nDone.\nWriting to output log...\nDone.\n";
             EXPECT_EQ(ended.out.substr(ended.out.size() - std::min(ended.out.size(), tail.size())), tail)
                 << c.name;
-            ASSERT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", log_name}))
+            ASSERT_EQ(test::folder_entries(f.dir.path),
+                      (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", log_name}))
                 << c.name;
             EXPECT_EQ(test::read_file(f.dir / log_name), expected.log) << c.name;
         } else {
             EXPECT_EQ(ended.exit_code, 1) << c.name;
-            EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup"})) << c.name;
+            EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}))
+                << c.name;
         }
     }
 }
@@ -561,9 +575,9 @@ TEST(FaultsTest, AnArchiveChangedAfterTheLoadIsNotWritten) {
 }
 
 // Ctrl-C while the tool waits for an answer or copies the backup: the archive
-// and any earlier backup stay as they were, and the next backup clears what
-// the interrupted copy left behind.
-TEST(FaultsTest, AnInterruptedRunLeavesTheArchiveAndTheNextBackupCleansUp) {
+// and any earlier backup stay as they were, a copy cut short takes its
+// temporary file with it, and the next backup is whole.
+TEST(FaultsTest, AnInterruptedRunLeavesTheArchiveAndNoPartialBackup) {
     struct Case {
         std::string name;
         std::string wait_for;  // a prompt, or empty to wait for the backup's temporary file
@@ -579,7 +593,7 @@ TEST(FaultsTest, AnInterruptedRunLeavesTheArchiveAndTheNextBackupCleansUp) {
             Tool tool(f.dir.path);
             tool.type("\n1\n");
             if (c.wait_for.empty()) {
-                ASSERT_TRUE(tool.wait_for_file(f.dir / "GAME.PAC.backup.partial")) << c.name;
+                ASSERT_TRUE(tool.wait_for_temporary(f.dir.path)) << c.name;
             } else {
                 ASSERT_TRUE(tool.wait_for_output(c.wait_for)) << c.name;
             }
@@ -594,30 +608,47 @@ TEST(FaultsTest, AnInterruptedRunLeavesTheArchiveAndTheNextBackupCleansUp) {
         } else {
             EXPECT_EQ(test::read_file(f.dir / "GAME.PAC.backup"), "an older backup") << c.name;
         }
-        EXPECT_EQ(fs::exists(f.dir / "GAME.PAC.backup.partial"), !c.backup_made) << c.name;
+        // The copy that was cut short took its temporary file with it.
+        EXPECT_EQ(temporaries_in(f.dir.path), Names{}) << c.name;
 
         // The next run makes a backup and randomizes nothing.
         const auto next = test::run_tool(f.dir.path, "\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\nnext\n0\n");
         EXPECT_EQ(next.err, "error: end of input\n") << c.name;
         EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "") << c.name;
         EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC.backup", f.archive), "") << c.name;
-        EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup"})) << c.name;
+        EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}))
+            << c.name;
     }
 }
 
-// A log temporary that a killed run left behind is gone after the next run,
-// whether that run writes a log or not.
-TEST(FaultsTest, TheNextRunRemovesALeftoverLogTemporary) {
+// Files that only look like the tool's temporaries belong to someone else:
+// every run leaves them as they are, whether it writes a log or not, and the
+// archive may itself carry such a name.
+TEST(FaultsTest, FilesNamedLikeTemporariesAreLeftAlone) {
+    const Names bystanders{".velmora-00000000.tmp", "GAME.PAC.backup.partial", "VelmoraWii.partial"};
     for (const std::string log : {"1", "0"}) {
-        Folder f(false);
-        test::write_file(f.dir / "VelmoraWii.partial", "half a log of an earlier run");
-        const auto result = test::run_tool(f.dir.path, "\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\nnext\n" + log + "\n");
-        EXPECT_EQ(result.err, "error: end of input\n") << log;
-        Names entries{"GAME.PAC", "GAME.PAC.backup"};
-        if (log == "1") entries.push_back("VelmoraWii_next.txt");
-        EXPECT_EQ(test::folder_entries(f.dir.path), entries) << log;
-        if (log == "1") {
-            EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_next.txt").find("half a log"), std::string::npos);
+        for (const std::string archive : {"GAME.PAC", "VelmoraWii.partial"}) {
+            Folder f(false);
+            for (const std::string& name : bystanders)
+                if (name != archive) test::write_file(f.dir / name, "a file of the player's: " + name);
+            if (archive != "GAME.PAC") fs::rename(f.dir / "GAME.PAC", f.dir / archive);
+            const auto result = test::run_tool(
+                f.dir.path, archive + "\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\nnext\n" + log + "\n");
+            const std::string what = archive + ", log " + log;
+            EXPECT_EQ(result.err, "error: end of input\n") << what;
+            EXPECT_EQ(test::file_difference(f.dir / archive, f.archive), "") << what;
+            EXPECT_EQ(test::file_difference(f.dir / (archive + ".backup"), f.archive), "") << what;
+            for (const std::string& name : bystanders)
+                if (name != archive) {
+                    EXPECT_EQ(test::read_file(f.dir / name), "a file of the player's: " + name) << what;
+                }
+            Names entries = bystanders;
+            entries.insert(entries.end(), {"GAME.PAC.backup", archive + ".backup", archive + ".velmora"});
+            if (archive == "GAME.PAC") entries.push_back("GAME.PAC");
+            if (log == "1") entries.push_back("VelmoraWii_next.txt");
+            std::sort(entries.begin(), entries.end());
+            entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+            EXPECT_EQ(test::folder_entries(f.dir.path), entries) << what;
         }
     }
 }
@@ -707,7 +738,7 @@ TEST(FaultsTest, LongAndBinaryAnswersAreTakenWhole) {
     EXPECT_NE(ended.out.find("Making backup, this might take a while...\nDone.\n"), std::string::npos);
     EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC.backup", f.archive), "");
     const std::string log_name = "VelmoraWii_s_\x80\xff\x7f.txt";
-    ASSERT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", log_name}));
+    ASSERT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", log_name}));
     EXPECT_NE(test::read_file(f.dir / log_name).find("\n# Seed: " + seed + "\n#####"), std::string::npos);
 }
 

@@ -2,6 +2,8 @@
 
 #include "archive_maker.h"
 #include "data/fatal.h"
+#include "data/archive_save.h"
+#include "data/backup.h"
 #include "data/game_image.h"
 #include "data/table_directory.h"
 #include "test_support.h"

@@ -1,6 +1,9 @@
 #include "console/console.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include "data/fatal.h"
 #include "console/answers.h"
@@ -38,14 +41,30 @@ std::string quoted_for_error(std::string_view text) {
     return quoted + "\"";
 }
 
-void say(Console& console, std::string_view line) {
-    console.out << line << '\n';
+namespace {
+
+// A console that cannot be written (closed, or on a full disk) ends the run
+// before anything is saved: the player would not have seen the questions.
+void show(Console& console, std::string_view text) {
+    errno = 0;
+    console.out << text;
     console.out.flush();
+    if (!console.out) {
+        const int reason = errno;
+        fatal(std::string("cannot write to the console: ") +
+              (reason != 0 ? std::strerror(reason) : "the output is closed"));
+    }
+}
+
+}  // namespace
+
+void say(Console& console, std::string_view line) {
+    show(console, line);
+    show(console, "\n");
 }
 
 std::string ask(Console& console, std::string_view prompt) {
-    console.out << prompt;
-    console.out.flush();
+    show(console, prompt);
     std::string line;
     if (!std::getline(console.in, line)) fatal("end of input");
     // getline stops at LF; a CR before that LF belongs to the line end.

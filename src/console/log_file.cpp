@@ -1,14 +1,7 @@
 #include "console/log_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
-#include "data/fatal.h"
-
-namespace fs = std::filesystem;
+#include <cstdint>
+#include <span>
 
 std::string log_file_name(std::string_view seed) {
     std::string name = "VelmoraWii_";
@@ -25,46 +18,19 @@ std::string log_file_name(std::string_view seed) {
     return name + ".txt";
 }
 
-namespace {
-
-const fs::path PARTIAL_LOG = "VelmoraWii.partial";
-
-}  // namespace
-
-void discard_partial_log() {
-    std::error_code ignored;
-    fs::remove(PARTIAL_LOG, ignored);
-}
-
-PendingLog::PendingLog(const std::string& log_text, std::string_view seed)
-    : name(log_file_name(seed)), partial(PARTIAL_LOG) {
-    discard_partial_log();
+NewFile prepare_output_log(const std::string& log_text, std::string_view seed) {
 #ifdef _WIN32
     std::string text;
-    for (char c : log_text) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    text.reserve(log_text.size() + log_text.size() / 16);
+    for (char c : log_text) {
+        if (c == '\n') text += '\r';
+        text += c;
+    }
 #else
     const std::string& text = log_text;
 #endif
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (!out) {
-        const std::string reason = std::strerror(errno);
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        fatal("cannot write " + shown_name(name) + ": " + reason);
-    }
+    return prepare_new_file(log_file_name(seed),
+                            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-PendingLog::~PendingLog() {
-    if (written) return;
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-}
-
-void write_output_log(PendingLog& log) {
-    std::error_code ec;
-    fs::rename(log.partial, fs::path(log.name), ec);
-    if (ec) fatal("cannot write " + shown_name(log.name) + ": " + ec.message());
-    log.written = true;
-}
+void write_output_log(NewFile& log) { commit_new_file(log); }

@@ -1,9 +1,10 @@
 // The change log's file: "VelmoraWii_" + seed + ".txt" in the working folder.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "data/new_file.h"
 
 // "VelmoraWii_" + seed + ".txt", with the seed's path separators and the bytes
 // the platform refuses in file names replaced by "_".
@@ -12,20 +13,8 @@ std::string log_file_name(std::string_view seed);
 // The log's text, with the platform's line ends, in a temporary file of the
 // working folder. It is written before the archive is saved, so a folder or a
 // disk that cannot take the log stops the run while the archive is untouched;
-// write_output_log then renames it to the log's name. Unless that happens, the
-// temporary file is removed, so a failed run never leaves a partial log.
-struct PendingLog {
-    PendingLog(const std::string& log_text, std::string_view seed);
-    ~PendingLog();
-    PendingLog(const PendingLog&) = delete;
-    PendingLog& operator=(const PendingLog&) = delete;
+// write_output_log then gives it the log's name. Until then a failure removes
+// it, so a failed run never leaves a partial log.
+NewFile prepare_output_log(const std::string& log_text, std::string_view seed);
 
-    std::string name;
-    std::filesystem::path partial;
-    bool written = false;
-};
-
-void write_output_log(PendingLog& log);
-
-// Removes a log temporary that a run killed before its end left behind.
-void discard_partial_log();
+void write_output_log(NewFile& log);

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/passes.h"
 #include "data/fatal.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ int report_fatal_error(const std::string& message) {
 }  // namespace
 
 int main() {
+    platform::report_broken_pipes_as_errors();
     Console console{std::cin, std::cout};
     try {
         run_passes(console);

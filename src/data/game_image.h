@@ -18,12 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 struct HeldWindow {
     std::int64_t offset = 0;
     bool present = false;  // false when the window reaches past the end of the file
-    Bytes loaded;          // the file's bytes at load, to detect a file changed under us
-    Bytes bytes;           // the current bytes, with every write of the run
-    // The stretch [changed_begin, changed_end) of the file that holds every
-    // write into this window; empty while nothing was written.
-    std::int64_t changed_begin = 0;
-    std::int64_t changed_end = 0;
+    Bytes loaded;          // the file's bytes at load: what the save expects to find there
+    Bytes original;        // the original tables the run starts from
+    Bytes bytes;           // the original tables with every write of the run
 };
 
 struct GameImage {
@@ -34,6 +31,8 @@ struct GameImage {
     std::vector<std::pair<std::int64_t, std::int64_t>> written;  // [begin, end) of each write
 };
 
+// Reads the table windows of the archive; the run starts from them as they
+// are, until the table record says otherwise (table_record.h).
 GameImage load_game_image(const std::string& archive_path);
 
 // A copy of `count` bytes at `offset`, which must lie in one table window; a
@@ -42,13 +41,3 @@ Bytes read_bytes(const GameImage& image, std::int64_t offset, std::int64_t count
 
 // Puts `bytes` into the image at `offset`, inside one table window.
 void write_bytes(GameImage& image, std::int64_t offset, const Bytes& bytes);
-
-// Writes the changed ranges back into the file at `archive_path`, which must
-// still be the file that was loaded (same date, length and table bytes); when
-// a write fails, the bytes already written are put back.
-void save_game_image(const GameImage& image, const std::string& archive_path);
-
-// Copies `path` to `path` + ".backup" through a temporary file, so an earlier
-// backup survives a failed or interrupted copy; a temporary file left by an
-// interrupted copy is replaced.
-void make_backup(const std::string& path);

@@ -1,0 +1,44 @@
+#include "data/backup.h"
+
+#include <optional>
+#include <system_error>
+
+#include "data/fatal.h"
+#include "data/game_image.h"
+#include "data/new_file.h"
+#include "data/table_record.h"
+#include "platform/platform.h"
+
+void make_backup(const std::string& archive_path) {
+    // The archive is read, and its record checked, before anything is created.
+    GameImage image = load_game_image(archive_path);
+    const bool randomized = start_from_original_tables(image) == TableHistory::randomized_before;
+    std::error_code error;
+    const platform::File archive = platform::open_existing(archive_path, platform::Access::read, error);
+    if (!archive.is_open()) fatal("cannot read " + shown_name(archive_path) + ": " + error.message());
+
+    // Ctrl-C stops the copy between two pieces, and the partial copy goes
+    // with it, before the program ends as it would have.
+    platform::HeldInterruptions held;
+    std::optional<NewFile> backup = start_new_file(archive_path + ".backup");
+    const auto stop_if_asked = [&backup] {
+        if (!platform::interruption_requested()) return;
+        backup.reset();
+        platform::release_interruptions();
+    };
+    Bytes piece(std::size_t{1} << 20);
+    for (std::int64_t at = 0;; at += static_cast<std::int64_t>(piece.size())) {
+        stop_if_asked();
+        const std::size_t got = platform::read_at(archive, at, piece, error);
+        if (error) fatal("cannot read " + shown_name(archive_path) + ": " + error.message());
+        write_new_file(*backup, at, std::span(piece).first(got));
+        if (got < piece.size()) break;
+    }
+    if (randomized)
+        for (const HeldWindow& window : image.windows)
+            if (window.present) write_new_file(*backup, window.offset, window.original);
+    finish_new_file(*backup);
+    stop_if_asked();
+    commit_new_file(*backup);
+    platform::release_interruptions();
+}

@@ -1,0 +1,461 @@
+#include "platform/platform.h"
+
+#include <utility>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// A NUL byte would end the name early at the system call, so the tool would
+// work on another file than the one named.
+bool holds_nul(std::string_view path, std::error_code& error) {
+    if (path.find('\0') == std::string_view::npos) return false;
+    error = std::make_error_code(std::errc::invalid_argument);
+    return true;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept {
+#ifdef _WIN32
+    handle = std::exchange(other.handle, nullptr);
+#else
+    fd = std::exchange(other.fd, -1);
+#endif
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        std::error_code ignored;
+        close(*this, ignored);
+#ifdef _WIN32
+        handle = std::exchange(other.handle, nullptr);
+#else
+        fd = std::exchange(other.fd, -1);
+#endif
+    }
+    return *this;
+}
+
+File::~File() {
+    std::error_code ignored;
+    close(*this, ignored);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// Windows' codes for the failures POSIX also has, in POSIX's words.
+std::error_code last_error() {
+    const DWORD code = GetLastError();
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return std::make_error_code(std::errc::no_such_file_or_directory);
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return std::make_error_code(std::errc::permission_denied);
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return std::make_error_code(std::errc::file_exists);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return std::make_error_code(std::errc::no_space_on_device);
+        case ERROR_FILENAME_EXCED_RANGE: return std::make_error_code(std::errc::filename_too_long);
+        case ERROR_INVALID_NAME: return std::make_error_code(std::errc::invalid_argument);
+        default: return {static_cast<int>(code), std::system_category()};
+    }
+}
+
+std::wstring wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    // Without MB_ERR_INVALID_CHARS a byte that is not UTF-8 becomes U+FFFD.
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), length);
+    return text;
+}
+
+File open_file(const std::string& path, DWORD access, DWORD disposition, std::error_code& error) {
+    File file;
+    if (holds_nul(path, error)) return file;
+    const std::wstring name = native_path(path).wstring();
+    HANDLE handle = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return file;
+    }
+    file.handle = handle;
+    error.clear();
+    return file;
+}
+
+OVERLAPPED at_offset(std::int64_t offset) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return where;
+}
+
+// Interruptions held during a save. A Ctrl-C waits for the release; a closing
+// console window is given a few seconds by Windows, which the handler spends
+// waiting for the save to finish.
+CRITICAL_SECTION held_lock;
+bool holding = false;
+DWORD held_request = 0;  // the event that came while holding, plus one
+HANDLE released = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event) {
+    EnterCriticalSection(&held_lock);
+    const bool held = holding;
+    if (held) held_request = event + 1;
+    LeaveCriticalSection(&held_lock);
+    if (!held) return FALSE;  // ends the program as usual
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    WaitForSingleObject(released, INFINITE);
+    return FALSE;
+}
+
+}  // namespace
+
+std::filesystem::path native_path(std::string_view utf8_path) {
+    return std::filesystem::path(wide(utf8_path));
+}
+
+bool File::is_open() const { return handle != nullptr; }
+
+File open_existing(const std::string& path, Access access, std::error_code& error) {
+    const DWORD rights = access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    return open_file(path, rights, OPEN_EXISTING, error);
+}
+
+File create_new(const std::string& path, std::error_code& error) {
+    return open_file(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, error);
+}
+
+File create_or_truncate(const std::string& path, std::error_code& error) {
+    return open_file(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, error);
+}
+
+std::int64_t size_of(const File& file, std::error_code& error) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.handle, &size)) {
+        error = last_error();
+        return -1;
+    }
+    error.clear();
+    return size.QuadPart;
+}
+
+std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes,
+                    std::error_code& error) {
+    std::size_t done = 0;
+    error.clear();
+    while (done < bytes.size()) {
+        OVERLAPPED where = at_offset(offset + static_cast<std::int64_t>(done));
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(file.handle, bytes.data() + done, wanted, &got, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            error = last_error();
+            break;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
+              std::error_code& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED where = at_offset(offset + static_cast<std::int64_t>(done));
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(file.handle, bytes.data() + done, wanted, &put, &where)) {
+            error = last_error();
+            return false;
+        }
+        done += put;
+    }
+    error.clear();
+    return true;
+}
+
+bool flush_to_disk(const File& file, std::error_code& error) {
+    if (!FlushFileBuffers(file.handle)) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool close(File& file, std::error_code& error) {
+    error.clear();
+    if (file.handle == nullptr) return true;
+    const bool closed = CloseHandle(file.handle) != 0;
+    if (!closed) error = last_error();
+    file.handle = nullptr;
+    return closed;
+}
+
+bool replace_file(const std::string& from, const std::string& to, std::error_code& error) {
+    if (holds_nul(from, error) || holds_nul(to, error)) return false;
+    const std::wstring source = native_path(from).wstring();
+    const std::wstring target = native_path(to).wstring();
+    if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+// MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is on the
+// disk, and a removal needs no more than that; Windows has no folder to flush.
+bool flush_folder_of(const std::string&, std::error_code& error) {
+    error.clear();
+    return true;
+}
+
+bool remove_file(const std::string& path, std::error_code& error) {
+    if (holds_nul(path, error)) return false;
+    const std::wstring name = native_path(path).wstring();
+    if (!DeleteFileW(name.c_str())) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+            error.clear();
+            return true;
+        }
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+void hold_interruptions() {
+    static const bool installed = [] {
+        InitializeCriticalSection(&held_lock);
+        released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        return SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+    }();
+    (void)installed;
+    EnterCriticalSection(&held_lock);
+    holding = true;
+    held_request = 0;
+    ResetEvent(released);
+    LeaveCriticalSection(&held_lock);
+}
+
+void release_interruptions(bool act_on_held) {
+    if (released == nullptr) return;
+    EnterCriticalSection(&held_lock);
+    holding = false;
+    const DWORD request = held_request;
+    LeaveCriticalSection(&held_lock);
+    if (request == 0 || !act_on_held) return;
+    SetEvent(released);
+    // As Windows ends a program on Ctrl-C.
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+bool interruption_requested() {
+    if (released == nullptr) return false;
+    EnterCriticalSection(&held_lock);
+    const bool requested = holding && held_request != 0;
+    LeaveCriticalSection(&held_lock);
+    return requested;
+}
+
+void report_broken_pipes_as_errors() {}  // Windows raises no signal for a broken pipe
+
+#else  // POSIX
+
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+File open_file(const std::string& path, int flags, std::error_code& error) {
+    File file;
+    if (holds_nul(path, error)) return file;
+    int fd;
+    do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = last_error();
+        return file;
+    }
+    file.fd = fd;
+    error.clear();
+    return file;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+volatile std::sig_atomic_t held_signal = 0;
+
+void hold_signal(int number) { held_signal = number; }
+
+using Handler = void (*)(int);
+constexpr int HELD_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+Handler previous_handlers[std::size(HELD_SIGNALS)];
+bool holding = false;
+
+}  // namespace
+
+std::filesystem::path native_path(std::string_view utf8_path) {
+    return std::filesystem::path(std::string(utf8_path));
+}
+
+bool File::is_open() const { return fd >= 0; }
+
+File open_existing(const std::string& path, Access access, std::error_code& error) {
+    return open_file(path, access == Access::read ? O_RDONLY : O_RDWR, error);
+}
+
+File create_new(const std::string& path, std::error_code& error) {
+    return open_file(path, O_RDWR | O_CREAT | O_EXCL, error);
+}
+
+File create_or_truncate(const std::string& path, std::error_code& error) {
+    return open_file(path, O_RDWR | O_CREAT | O_TRUNC, error);
+}
+
+std::int64_t size_of(const File& file, std::error_code& error) {
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) {
+        error = last_error();
+        return -1;
+    }
+    error.clear();
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes,
+                    std::error_code& error) {
+    std::size_t done = 0;
+    error.clear();
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(file.fd, bytes.data() + done, bytes.size() - done,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = last_error();
+            break;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
+              std::error_code& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
+                                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+            error = last_error();
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    error.clear();
+    return true;
+}
+
+bool flush_to_disk(const File& file, std::error_code& error) {
+    if (::fsync(file.fd) != 0) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool close(File& file, std::error_code& error) {
+    error.clear();
+    if (file.fd < 0) return true;
+    // Once close returns, even with EINTR, the descriptor is gone.
+    const bool closed = ::close(file.fd) == 0 || errno == EINTR;
+    if (!closed) error = last_error();
+    file.fd = -1;
+    return closed;
+}
+
+bool replace_file(const std::string& from, const std::string& to, std::error_code& error) {
+    if (holds_nul(from, error) || holds_nul(to, error)) return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool flush_folder_of(const std::string& path, std::error_code& error) {
+    File folder = open_file(folder_of(path), O_RDONLY | O_DIRECTORY, error);
+    if (!folder.is_open()) return false;
+    // Some file systems cannot flush a folder and say so; the rename is then
+    // as durable as they make it.
+    if (::fsync(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        error = last_error();
+        return false;
+    }
+    return close(folder, error);
+}
+
+bool remove_file(const std::string& path, std::error_code& error) {
+    if (holds_nul(path, error)) return false;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+void hold_interruptions() {
+    if (holding) return;
+    holding = true;
+    held_signal = 0;
+    for (std::size_t i = 0; i < std::size(HELD_SIGNALS); ++i)
+        previous_handlers[i] = std::signal(HELD_SIGNALS[i], hold_signal);
+}
+
+void release_interruptions(bool act_on_held) {
+    if (!holding) return;
+    holding = false;
+    for (std::size_t i = 0; i < std::size(HELD_SIGNALS); ++i)
+        if (previous_handlers[i] != SIG_ERR) std::signal(HELD_SIGNALS[i], previous_handlers[i]);
+    // Raised again with its earlier handling, it ends the program as it would have.
+    if (held_signal != 0 && act_on_held) std::raise(held_signal);
+}
+
+bool interruption_requested() { return holding && held_signal != 0; }
+
+void report_broken_pipes_as_errors() { std::signal(SIGPIPE, SIG_IGN); }
+
+#endif
+
+}  // namespace platform
