@@ -5,9 +5,9 @@
 # ("windows") or the Windows package ("mingw").
 set -euo pipefail
 
-packages=(g++ cmake make)
+packages=(g++ cmake make libcli11-dev libtomlplusplus-dev)
 case "${1:-build}" in
-  test) packages+=(libgtest-dev libpcre2-dev python3) ;;
+  test) packages+=(libgtest-dev libpcre2-dev python3 strace) ;;
   bench) packages+=(python3 time) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libpcre2-dev) ;;
   windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;

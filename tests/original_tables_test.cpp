@@ -1,0 +1,308 @@
+// Re-rolls, the table record and the save journal, end to end: the real
+// binary on synthetic archives, compared byte for byte with runs on the
+// original archive.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive_maker.h"
+#include "data/file_format.h"
+#include "data/save_journal.h"
+#include "data/table_directory.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+constexpr std::uint32_t ARCHIVE_SEED = 5;
+const std::string RANDOMIZED_BEFORE =
+    "The archive was randomized before; this run starts again from its original tables.\n";
+const std::string REPLACED =
+    "The archive's tables differ from the ones this tool recorded; they are taken as the original tables.\n";
+const std::string PLAYED_BACK =
+    "The last save of this archive was interrupted; the archive is back as it was before it.\n";
+const std::string FIRST_QUESTION = "Allow Randomized Equipment? [0-1]> ";
+const std::string BACKUP_MADE = "Making backup, this might take a while...\nDone.\n";
+
+test::Answers every_area(const std::string& seed, const std::string& backup = "0") {
+    test::Answers a;
+    a.backup = backup;
+    a.equip = a.magic = a.classes = a.monsters = a.consumables = a.shops = a.drops = a.prices = "1";
+    a.weapon_variance = a.shield_variance = a.accessory_variance = "0.5";
+    a.offense_variance = a.defense_variance = a.field_variance = "0.5";
+    a.base_variance = a.levelup_variance = a.salary_variance = a.capacity_variance = "0.5";
+    a.monster_variance = a.price_variance = "0.5";
+    // A price floor of 512 makes lowest price bytes of 0: records a second
+    // run over its own output would misread.
+    a.price_minimum = "512";
+    a.seed = seed;
+    return a;
+}
+
+test::Answers every_area_off(const std::string& seed, const std::string& backup = "0") {
+    test::Answers a;
+    a.backup = backup;
+    a.seed = seed;
+    return a;
+}
+
+struct Archive {
+    test::TempDir dir;
+    fs::path path = dir / "GAME.PAC";
+    explicit Archive(const std::string& name = "GAME.PAC") : path(dir / name) {
+        archive_maker::make_archive(path.string(), ARCHIVE_SEED);
+    }
+};
+
+// The archive and log that `answers` give on the original archive.
+struct DirectRun {
+    Archive archive;
+    std::string log;
+    DirectRun(const test::Answers& answers) {
+        const auto result = test::run_tool(archive.dir.path, test::answer_script(answers));
+        EXPECT_EQ(result.err, "error: end of input\n");
+        log = test::read_file(archive.dir / ("VelmoraWii_" + answers.seed + ".txt"));
+    }
+};
+
+void flip_byte(const fs::path& file, std::int64_t at) {
+    std::string bytes = test::read_file(file);
+    bytes[static_cast<std::size_t>(at)] = static_cast<char>(bytes[static_cast<std::size_t>(at)] ^ 0x5A);
+    test::write_file(file, bytes);
+}
+
+// What a pass prints between its backup question and its first area question.
+std::string line_before_first_question(const std::string& out, std::size_t pass) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= pass; ++i) at = out.find(FIRST_QUESTION, at + 1);
+    const std::size_t start = out.rfind('>', at) + 2;
+    return out.substr(start, at - start);
+}
+
+TEST(OriginalTablesTest, AReRollEqualsTheDirectRunAndEveryAreaOffRestoresTheOriginal) {
+    const DirectRun direct(every_area("second"));
+    Archive original;
+    Archive a;
+    test::write_file(a.dir / "GAME.PAC.backup", "a backup of another day");
+    // Three passes: A, then B with a backup, then every area off.
+    const auto result = test::run_tool(a.dir.path, test::answer_script(every_area("first")) +
+                                                       test::answer_script(every_area("second", "1")) +
+                                                       test::answer_script(every_area_off("off")));
+    EXPECT_EQ(result.err, "error: end of input\n");
+    EXPECT_EQ(line_before_first_question(result.out, 0), "");
+    EXPECT_EQ(line_before_first_question(result.out, 1), BACKUP_MADE + RANDOMIZED_BEFORE);
+    EXPECT_EQ(line_before_first_question(result.out, 2), RANDOMIZED_BEFORE);
+
+    // The backup of the second pass holds the original tables, not the first pass's.
+    EXPECT_EQ(test::file_difference(a.dir / "GAME.PAC.backup", original.path), "");
+    EXPECT_EQ(test::read_file(a.dir / "VelmoraWii_second.txt"), direct.log);
+    EXPECT_EQ(test::file_difference(a.path, original.path), "");
+    EXPECT_EQ(test::folder_entries(a.dir.path),
+              (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", "VelmoraWii_first.txt",
+                     "VelmoraWii_off.txt", "VelmoraWii_second.txt"}));
+
+    // B once more from the restored archive: the same archive as B on the original.
+    test::run_tool(a.dir.path, test::answer_script(every_area("second")));
+    EXPECT_EQ(test::file_difference(a.path, direct.archive.path), "");
+    EXPECT_EQ(test::read_file(a.dir / "VelmoraWii_second.txt"), direct.log);
+}
+
+TEST(OriginalTablesTest, TablesChangedElsewhereAreTakenAsTheOriginalOnes) {
+    Archive a;
+    test::run_tool(a.dir.path, test::answer_script(every_area("first")));
+    flip_byte(a.path, MONSTER_TABLE + 100);  // another program's change
+    const std::string changed = test::read_file(a.path);
+
+    const auto result = test::run_tool(a.dir.path, test::answer_script(every_area_off("off", "1")) +
+                                                       test::answer_script(every_area_off("off")));
+    EXPECT_EQ(result.err, "error: end of input\n");
+    EXPECT_EQ(line_before_first_question(result.out, 0), BACKUP_MADE + REPLACED);
+    EXPECT_EQ(line_before_first_question(result.out, 1), "");  // recorded as the originals now
+    EXPECT_EQ(test::read_file(a.path), changed);
+    EXPECT_EQ(test::read_file(a.dir / "GAME.PAC.backup"), changed);
+}
+
+// The record as the tool wrote it, with its format version changed and
+// sealed again, as a newer release would write it.
+std::string with_version(const std::string& record, std::uint32_t version) {
+    Bytes bytes(record.begin(), record.end() - 64);
+    for (int i = 0; i < 4; ++i) bytes[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(version >> (8 * i));
+    seal(bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(OriginalTablesTest, AnUnusableRecordStopsTheRunBeforeAnythingIsWritten) {
+    const std::string advice =
+        "; restore GAME.PAC from its backup, or move GAME.PAC.velmora away to take the archive's "
+        "tables as they are now as its original ones\n";
+    struct Case {
+        std::string name;
+        void (*spoil)(const fs::path& record);
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a byte changed", [](const fs::path& r) { flip_byte(r, 100); },
+         "error: GAME.PAC.velmora is damaged" + advice},
+        {"cut short", [](const fs::path& r) { fs::resize_file(r, fs::file_size(r) - 1); },
+         "error: GAME.PAC.velmora is damaged" + advice},
+        {"empty", [](const fs::path& r) { test::write_file(r, ""); },
+         "error: GAME.PAC.velmora is damaged" + advice},
+        {"a newer format", [](const fs::path& r) { test::write_file(r, with_version(test::read_file(r), 2)); },
+         "error: GAME.PAC.velmora was written in format 2, which this version of velmora-randomizer "
+         "cannot read" + advice},
+        {"a folder",
+         [](const fs::path& r) {
+             fs::remove(r);
+             fs::create_directory(r);
+         },
+         "error: cannot read GAME.PAC.velmora: Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        Archive a;
+        test::run_tool(a.dir.path, test::answer_script(every_area("first")));
+        test::write_file(a.dir / "GAME.PAC.backup", "a backup of another day");
+        c.spoil(a.dir / "GAME.PAC.velmora");
+        const std::string archive = test::read_file(a.path);
+        const Names entries = test::folder_entries(a.dir.path);
+        for (const std::string backup : {"1", "0"}) {
+            const auto result = test::run_tool(a.dir.path, test::answer_script(every_area("second", backup)));
+            EXPECT_EQ(result.exit_code, 1) << c.name;
+            EXPECT_EQ(result.err, c.error) << c.name;
+            EXPECT_EQ(result.out.find(BACKUP_MADE), std::string::npos) << c.name;
+            EXPECT_EQ(test::read_file(a.path), archive) << c.name;
+            EXPECT_EQ(test::read_file(a.dir / "GAME.PAC.backup"), "a backup of another day") << c.name;
+            EXPECT_EQ(test::folder_entries(a.dir.path), entries) << c.name;
+        }
+    }
+}
+
+TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemoved) {
+    Archive original;
+    struct Case {
+        std::string name;
+        std::size_t cut;  // bytes taken off the end of the journal
+        bool record_before;
+        bool played_back;
+    };
+    const Case cases[] = {
+        {"complete, no record before", 0, false, true},
+        {"complete, a record before", 0, true, true},
+        {"cut short", 1, false, false},
+        {"cut to its first byte", 0x7FFFFFFF, false, false},
+    };
+    for (const Case& c : cases) {
+        Archive a;
+        // What a save cut short in its writes leaves: the journal holds the
+        // bytes as they were, the archive some new ones, and the new record.
+        const std::string tables = test::read_file(a.path).substr(WEAPON_TABLE, 64);
+        const std::optional<Bytes> record_before =
+            c.record_before ? std::optional<Bytes>(Bytes{'o', 'l', 'd'}) : std::nullopt;
+        write_save_journal(a.path.string(), static_cast<std::int64_t>(fs::file_size(a.path)),
+                           {Stretch{WEAPON_TABLE, Bytes(tables.begin(), tables.end())}}, record_before);
+        const fs::path journal = a.dir / "GAME.PAC.velmora-journal";
+        fs::resize_file(journal, fs::file_size(journal) - std::min<std::uintmax_t>(c.cut, fs::file_size(journal) - 1));
+        if (c.played_back) {
+            flip_byte(a.path, WEAPON_TABLE + 10);
+            test::write_file(a.dir / "GAME.PAC.velmora", "the record of the save that was cut short");
+        }
+
+        const auto result = test::run_tool(a.dir.path, "\n");
+        EXPECT_EQ(result.err, "error: end of input\n") << c.name;
+        EXPECT_EQ(result.out.find(PLAYED_BACK) != std::string::npos, c.played_back) << c.name;
+        EXPECT_EQ(test::file_difference(a.path, original.path), "") << c.name;
+        Names entries{"GAME.PAC"};
+        if (c.record_before) entries.push_back("GAME.PAC.velmora");
+        EXPECT_EQ(test::folder_entries(a.dir.path), entries) << c.name;
+        if (c.record_before) {
+            EXPECT_EQ(test::read_file(a.dir / "GAME.PAC.velmora"), "old") << c.name;
+        }
+    }
+
+    // A journal of an archive that has since changed its length is not
+    // played back into it.
+    Archive a;
+    write_save_journal(a.path.string(), 12345, {Stretch{WEAPON_TABLE, Bytes{1, 2, 3}}}, std::nullopt);
+    const auto result = test::run_tool(a.dir.path, "\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "error: cannot put GAME.PAC back from GAME.PAC.velmora-journal: the archive is " +
+                              std::to_string(fs::file_size(a.path)) +
+                              " bytes long, and was 12345 when its save was cut short\n");
+    EXPECT_EQ(test::file_difference(a.path, original.path), "");
+    EXPECT_TRUE(fs::exists(a.dir / "GAME.PAC.velmora-journal"));
+}
+
+// An archive whose name leaves no room for the journal's suffix: its backup,
+// record and journal still fit, and it re-rolls like any other.
+TEST(OriginalTablesTest, AnArchiveWithALongNameIsBackedUpAndReRolled) {
+    const std::string name = std::string(241, 'g') + ".PAC";  // 245 bytes
+    const DirectRun direct(every_area("second"));
+    Archive a(name);
+    const std::string original = test::read_file(a.path);
+    test::Answers first = every_area("first", "1"), second = every_area("second", "1");
+    first.path = second.path = name;
+    const auto result = test::run_tool(a.dir.path, test::answer_script(first) + test::answer_script(second));
+    EXPECT_EQ(result.err, "error: end of input\n");
+    EXPECT_EQ(test::read_file(a.dir / (name + ".backup")), original);
+    EXPECT_EQ(test::file_difference(a.path, direct.archive.path), "");
+    EXPECT_EQ(test::folder_entries(a.dir.path),
+              (Names{"VelmoraWii_first.txt", "VelmoraWii_second.txt", name, name + ".backup", name + ".velmora"}));
+}
+
+#ifndef _WIN32
+
+// A console that cannot be written ends the run before anything is saved.
+TEST(OriginalTablesTest, AConsoleThatCannotBeWrittenStopsTheRunFirst) {
+    for (const std::string target : {"/dev/full", "&-"}) {
+        Archive a;
+        const std::string original = test::read_file(a.path);
+        test::TempDir io;
+        test::write_file(io / "answers", test::answer_script(every_area("first", "1")));
+        const std::string redirect = target == "&-" ? ">&-" : "> " + target;
+        const std::string command = "cd \"" + a.dir.path.string() + "\" && \"" VELMORA_BINARY "\" < \"" +
+                                    (io / "answers").string() + "\" " + redirect + " 2> \"" +
+                                    (io / "err").string() + "\"";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << target;
+        const std::string reason = target == "&-" ? "Bad file descriptor" : "No space left on device";
+        EXPECT_EQ(test::read_file(io / "err"), "error: cannot write to the console: " + reason + "\n") << target;
+        EXPECT_EQ(test::read_file(a.path), original) << target;
+        EXPECT_EQ(test::folder_entries(a.dir.path), Names{"GAME.PAC"}) << target;
+    }
+}
+
+// Two runs at once in one folder, on two archives, each with its log: they
+// keep out of each other's way and give what each gives alone.
+TEST(OriginalTablesTest, TwoRunsAtOnceInOneFolderGiveWhatEachGivesAlone) {
+    const DirectRun first(every_area("first")), second(every_area("second"));
+    Archive a;
+    archive_maker::make_archive((a.dir / "OTHER.PAC").string(), ARCHIVE_SEED);
+    test::TempDir io;
+    test::Answers other = every_area("second");
+    other.path = "OTHER.PAC";
+    test::write_file(io / "one", test::answer_script(every_area("first")));
+    test::write_file(io / "two", test::answer_script(other));
+    for (int round = 0; round < 5; ++round) {
+        const std::string tool = "\"" VELMORA_BINARY "\"";
+        const std::string command = "cd \"" + a.dir.path.string() + "\" && { " + tool + " < \"" +
+                                    (io / "one").string() + "\" >/dev/null 2>&1 & " + tool + " < \"" +
+                                    (io / "two").string() + "\" >/dev/null 2>&1 & wait; }";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(test::file_difference(a.path, first.archive.path), "") << round;
+        EXPECT_EQ(test::file_difference(a.dir / "OTHER.PAC", second.archive.path), "") << round;
+        EXPECT_EQ(test::read_file(a.dir / "VelmoraWii_first.txt"), first.log) << round;
+        EXPECT_EQ(test::read_file(a.dir / "VelmoraWii_second.txt"), second.log) << round;
+        EXPECT_EQ(test::folder_entries(a.dir.path),
+                  (Names{"GAME.PAC", "GAME.PAC.velmora", "OTHER.PAC", "OTHER.PAC.velmora",
+                         "VelmoraWii_first.txt", "VelmoraWii_second.txt"}))
+            << round;
+    }
+}
+
+#endif
+
+}  // namespace
