@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -104,15 +103,17 @@ std::vector<Point> write_calls(const std::string& answers) {
     fs::remove(trace);
     std::vector<Point> points;
     std::map<std::string, int> seen;
-    const std::regex call(R"(^(\w+)\((.*)$)");
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
         const std::string line = text.substr(at, end - at);
         at = end == std::string::npos ? text.size() : end + 1;
-        std::smatch match;
-        if (!std::regex_match(line, match, call)) continue;
-        const std::string name = match[1];
+        // A call's line is its name, then its arguments in parentheses.
+        const std::size_t open = line.find('(');
+        if (open == std::string::npos || open == 0 ||
+            line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != open)
+            continue;
+        const std::string name = line.substr(0, open);
         const int ordinal = ++seen[name];
         const bool opens_to_read = name == "openat" && line.find("O_CREAT") == std::string::npos &&
                                    line.find("O_RDWR") == std::string::npos &&

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,10 +71,22 @@ struct DirectRun {
     }
 };
 
+// Changes one byte in place, as another program would.
 void flip_byte(const fs::path& file, std::int64_t at) {
-    std::string bytes = test::read_file(file);
-    bytes[static_cast<std::size_t>(at)] = static_cast<char>(bytes[static_cast<std::size_t>(at)] ^ 0x5A);
-    test::write_file(file, bytes);
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekg(at);
+    const char byte = static_cast<char>(stream.get() ^ 0x5A);
+    stream.seekp(at);
+    stream.put(byte);
+}
+
+// The 64 bytes of the archive at `at`.
+Bytes bytes_at(const fs::path& file, std::int64_t at) {
+    std::ifstream stream(file, std::ios::binary);
+    stream.seekg(at);
+    Bytes bytes(64);
+    stream.read(reinterpret_cast<char*>(bytes.data()), 64);
+    return bytes;
 }
 
 // What a pass prints between its backup question and its first area question.
@@ -114,17 +127,18 @@ TEST(OriginalTablesTest, AReRollEqualsTheDirectRunAndEveryAreaOffRestoresTheOrig
 
 TEST(OriginalTablesTest, TablesChangedElsewhereAreTakenAsTheOriginalOnes) {
     Archive a;
+    DirectRun changed(every_area("first"));
     test::run_tool(a.dir.path, test::answer_script(every_area("first")));
-    flip_byte(a.path, MONSTER_TABLE + 100);  // another program's change
-    const std::string changed = test::read_file(a.path);
+    for (const fs::path& archive : {a.path, changed.archive.path})
+        flip_byte(archive, MONSTER_TABLE + 100);  // another program's change
 
     const auto result = test::run_tool(a.dir.path, test::answer_script(every_area_off("off", "1")) +
                                                        test::answer_script(every_area_off("off")));
     EXPECT_EQ(result.err, "error: end of input\n");
     EXPECT_EQ(line_before_first_question(result.out, 0), BACKUP_MADE + REPLACED);
     EXPECT_EQ(line_before_first_question(result.out, 1), "");  // recorded as the originals now
-    EXPECT_EQ(test::read_file(a.path), changed);
-    EXPECT_EQ(test::read_file(a.dir / "GAME.PAC.backup"), changed);
+    EXPECT_EQ(test::file_difference(a.path, changed.archive.path), "");
+    EXPECT_EQ(test::file_difference(a.dir / "GAME.PAC.backup", changed.archive.path), "");
 }
 
 // The record as the tool wrote it, with its format version changed and
@@ -162,19 +176,19 @@ TEST(OriginalTablesTest, AnUnusableRecordStopsTheRunBeforeAnythingIsWritten) {
          },
          "error: cannot read GAME.PAC.velmora: Is a directory\n"},
     };
+    const DirectRun first(every_area("first"));
     for (const Case& c : cases) {
         Archive a;
         test::run_tool(a.dir.path, test::answer_script(every_area("first")));
         test::write_file(a.dir / "GAME.PAC.backup", "a backup of another day");
         c.spoil(a.dir / "GAME.PAC.velmora");
-        const std::string archive = test::read_file(a.path);
         const Names entries = test::folder_entries(a.dir.path);
         for (const std::string backup : {"1", "0"}) {
             const auto result = test::run_tool(a.dir.path, test::answer_script(every_area("second", backup)));
             EXPECT_EQ(result.exit_code, 1) << c.name;
             EXPECT_EQ(result.err, c.error) << c.name;
             EXPECT_EQ(result.out.find(BACKUP_MADE), std::string::npos) << c.name;
-            EXPECT_EQ(test::read_file(a.path), archive) << c.name;
+            EXPECT_EQ(test::file_difference(a.path, first.archive.path), "") << c.name;
             EXPECT_EQ(test::read_file(a.dir / "GAME.PAC.backup"), "a backup of another day") << c.name;
             EXPECT_EQ(test::folder_entries(a.dir.path), entries) << c.name;
         }
@@ -199,11 +213,11 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
         Archive a;
         // What a save cut short in its writes leaves: the journal holds the
         // bytes as they were, the archive some new ones, and the new record.
-        const std::string tables = test::read_file(a.path).substr(WEAPON_TABLE, 64);
+        const Bytes tables = bytes_at(a.path, WEAPON_TABLE);
         const std::optional<Bytes> record_before =
             c.record_before ? std::optional<Bytes>(Bytes{'o', 'l', 'd'}) : std::nullopt;
         write_save_journal(a.path.string(), static_cast<std::int64_t>(fs::file_size(a.path)),
-                           {Stretch{WEAPON_TABLE, Bytes(tables.begin(), tables.end())}}, record_before);
+                           {Stretch{WEAPON_TABLE, tables}}, record_before);
         const fs::path journal = a.dir / "GAME.PAC.velmora-journal";
         fs::resize_file(journal, fs::file_size(journal) - std::min<std::uintmax_t>(c.cut, fs::file_size(journal) - 1));
         if (c.played_back) {
@@ -241,13 +255,12 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
 TEST(OriginalTablesTest, AnArchiveWithALongNameIsBackedUpAndReRolled) {
     const std::string name = std::string(241, 'g') + ".PAC";  // 245 bytes
     const DirectRun direct(every_area("second"));
-    Archive a(name);
-    const std::string original = test::read_file(a.path);
+    Archive a(name), original;
     test::Answers first = every_area("first", "1"), second = every_area("second", "1");
     first.path = second.path = name;
     const auto result = test::run_tool(a.dir.path, test::answer_script(first) + test::answer_script(second));
     EXPECT_EQ(result.err, "error: end of input\n");
-    EXPECT_EQ(test::read_file(a.dir / (name + ".backup")), original);
+    EXPECT_EQ(test::file_difference(a.dir / (name + ".backup"), original.path), "");
     EXPECT_EQ(test::file_difference(a.path, direct.archive.path), "");
     EXPECT_EQ(test::folder_entries(a.dir.path),
               (Names{"VelmoraWii_first.txt", "VelmoraWii_second.txt", name, name + ".backup", name + ".velmora"}));
@@ -258,8 +271,7 @@ TEST(OriginalTablesTest, AnArchiveWithALongNameIsBackedUpAndReRolled) {
 // A console that cannot be written ends the run before anything is saved.
 TEST(OriginalTablesTest, AConsoleThatCannotBeWrittenStopsTheRunFirst) {
     for (const std::string target : {"/dev/full", "&-"}) {
-        Archive a;
-        const std::string original = test::read_file(a.path);
+        Archive a, original;
         test::TempDir io;
         test::write_file(io / "answers", test::answer_script(every_area("first", "1")));
         const std::string redirect = target == "&-" ? ">&-" : "> " + target;
@@ -270,7 +282,7 @@ TEST(OriginalTablesTest, AConsoleThatCannotBeWrittenStopsTheRunFirst) {
         EXPECT_EQ(WEXITSTATUS(status), 1) << target;
         const std::string reason = target == "&-" ? "Bad file descriptor" : "No space left on device";
         EXPECT_EQ(test::read_file(io / "err"), "error: cannot write to the console: " + reason + "\n") << target;
-        EXPECT_EQ(test::read_file(a.path), original) << target;
+        EXPECT_EQ(test::file_difference(a.path, original.path), "") << target;
         EXPECT_EQ(test::folder_entries(a.dir.path), Names{"GAME.PAC"}) << target;
     }
 }

@@ -170,10 +170,29 @@ HANDLE inheritable_file(const fs::path& path, DWORD access, DWORD disposition) {
     return file;
 }
 
+// An argument as the program's command line must carry it for
+// CommandLineToArgvW to give it back: in quotes, with the backslashes before
+// a quote doubled and the quote escaped.
+std::wstring quoted_argument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
 // Starts the tool in `folder` with its standard streams on the three files and
 // returns its exit status.
 int run_with_streams(const fs::path& folder, const fs::path& in, const fs::path& out,
-                     const fs::path& err) {
+                     const fs::path& err, const std::vector<std::string>& arguments) {
     const fs::path tool = fs::path(VELMORA_BINARY).make_preferred();
     HANDLE streams[] = {inheritable_file(in, GENERIC_READ, OPEN_EXISTING),
                         inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS),
@@ -185,6 +204,8 @@ int run_with_streams(const fs::path& folder, const fs::path& in, const fs::path&
     startup.hStdOutput = streams[1];
     startup.hStdError = streams[2];
     std::wstring command_line = L"\"" + tool.wstring() + L"\"";
+    for (const std::string& argument : arguments)
+        command_line += L" " + quoted_argument(fs::path(std::u8string(argument.begin(), argument.end())).wstring());
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(tool.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, folder.c_str(), &startup, &process);
@@ -203,16 +224,23 @@ int run_with_streams(const fs::path& folder, const fs::path& in, const fs::path&
 
 #endif
 
-ToolResult run_tool(const fs::path& folder, const std::string& answers) {
+ToolResult run_tool(const fs::path& folder, const std::string& answers, const std::vector<std::string>& arguments) {
     // The answer script and the captured streams live beside the folder, so a
     // test can compare the folder's entries exactly.
     TempDir io;
     write_file(io / "answers", answers);
     ToolResult result;
 #ifdef _WIN32
-    result.exit_code = run_with_streams(folder, io / "answers", io / "out", io / "err");
+    result.exit_code = run_with_streams(folder, io / "answers", io / "out", io / "err", arguments);
 #else
-    const std::string command = "cd \"" + folder.string() + "\" && \"" VELMORA_BINARY "\" < \"" +
+    // Each argument in single quotes, a quote in it closed, escaped and reopened.
+    std::string line = "\"" VELMORA_BINARY "\"";
+    for (const std::string& argument : arguments) {
+        line += " '";
+        for (char c : argument) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += "'";
+    }
+    const std::string command = "cd \"" + folder.string() + "\" && " + line + " < \"" +
                                 (io / "answers").string() + "\" > \"" + (io / "out").string() +
                                 "\" 2> \"" + (io / "err").string() + "\"";
     const int status = std::system(command.c_str());

@@ -43,10 +43,12 @@ struct ToolResult {
     std::string err;
 };
 
-// Runs velmora-randomizer in `folder` with `answers` as its whole standard input.
-// `out` and `err` have "\n" line ends; on Windows the tool writes them in text
-// mode, with "\r\n", which is checked and undone.
-ToolResult run_tool(const std::filesystem::path& folder, const std::string& answers);
+// Runs velmora-randomizer in `folder` with `answers` as its whole standard
+// input and `arguments` (UTF-8 text) on its command line. `out` and `err`
+// have "\n" line ends; on Windows the tool writes them in text mode, with
+// "\r\n", which is checked and undone.
+ToolResult run_tool(const std::filesystem::path& folder, const std::string& answers,
+                    const std::vector<std::string>& arguments = {});
 
 // The answers of one pass, as typed. answer_script sends a follow-up answer
 // only when the tool asks its question, as the tool decides it.

@@ -1,10 +1,14 @@
 // velmora-randomizer: randomizes the item, spell, class, monster, shop and drop
-// tables of Velmora's GAME.PAC in place, from a seed, asking everything on the
-// console. It runs passes until input ends.
+// tables of Velmora's GAME.PAC in place, from a seed. Without arguments it
+// asks everything on the console and runs passes until input ends; its
+// command line runs it from settings, restores the original tables, or
+// starts the dialogue on a given (or dropped) archive.
 #include <exception>
-#include <iostream>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "console/command_line.h"
 #include "console/console.h"
 #include "console/passes.h"
 #include "data/fatal.h"
@@ -12,22 +16,46 @@
 
 namespace {
 
-int report_fatal_error(const std::string& message) {
-    std::cout.flush();
-    std::cerr << "error: " << message << std::endl;
-    return 1;
+int report_error(Console& console, std::ostream& errors, const std::string& message, int status) {
+    console.out.flush();
+    errors << "error: " << message << std::endl;
+    return status;
+}
+
+int run_program(Console& console, std::ostream& errors, const std::vector<std::string>& arguments) {
+    try {
+        const CommandLine line =
+            parse_command_line(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                                        arguments.end()));
+        if (line.help || line.version) {
+            std::string text = line.help ? usage_text() : version_text();
+            if (text.empty() || text.back() != '\n') text += '\n';
+            console.out << text;
+            console.out.flush();
+            return 0;
+        }
+        switch (line.mode()) {
+            case RunMode::Restore: restore_original_tables(console, line.archive.value_or("GAME.PAC")); break;
+            case RunMode::Settings: run_from_settings(console, line); break;
+            case RunMode::Dialogue: run_passes(console, line);
+        }
+        return 0;
+    } catch (const UsageError& error) {
+        return report_error(console, errors, error.message + " (try --help)", 2);
+    } catch (const FatalError& error) {
+        return report_error(console, errors, error.message, 1);
+    } catch (const std::exception& error) {
+        return report_error(console, errors, error.what(), 1);
+    }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     platform::report_broken_pipes_as_errors();
-    Console console{std::cin, std::cout};
-    try {
-        run_passes(console);
-    } catch (const FatalError& error) {
-        return report_fatal_error(error.message);
-    } catch (const std::exception& error) {
-        return report_fatal_error(error.what());
-    }
+    const platform::ConsoleStreams streams = platform::console_streams();
+    Console console{streams.in, streams.out};
+    const int status = run_program(console, streams.err, platform::command_line_arguments(argc, argv));
+    if (platform::owns_console_window()) platform::wait_for_enter(streams.out);
+    return status;
 }

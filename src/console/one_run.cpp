@@ -1,16 +1,72 @@
 #include "console/one_run.h"
 
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "console/console.h"
 #include "console/log_file.h"
 #include "console/questions.h"
+#include "console/settings_file.h"
+#include "console/settings_string.h"
 #include "data/archive_save.h"
-#include "data/table_record.h"
+#include "data/file_format.h"
 #include "platform/platform.h"
 #include "randomizers/run_order.h"
+#include "report/report.h"
 #include "run/change_log.h"
 #include "run/run.h"
+
+namespace {
+
+// A file the command line asked for, written beside the run's other output
+// once the archive is saved.
+struct ExtraFile {
+    std::string name;
+    NewFile file;
+};
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+RunOptions settings_for_run(Console& console, const CommandLine& line,
+                            const std::optional<RunOptions>& settings) {
+    if (!settings) return ask_run_options(console);
+    RunOptions options = *settings;
+    options.seed = line.seed.value_or("");
+    if (options.seed.empty()) options.seed = time_seed_text();
+    options.save_log = !line.no_log;
+    return options;
+}
+
+// The report, the spoiler file and the settings file, made before the save
+// so that a folder that cannot take them stops the run with the archive
+// untouched.
+std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& line) {
+    std::vector<ExtraFile> files;
+    if (line.report || line.spoiler_json) {
+        const ReportHeader header{run.options.seed, encode_settings(run.options), "1.6",
+                                  file_name_of(run.image.path),
+                                  short_digest(tables_digest(run.image, &HeldWindow::original))};
+        if (line.report)
+            files.push_back({*line.report, prepare_new_file(*line.report, bytes_of(report_html(header, run.changes)))});
+        if (line.spoiler_json)
+            files.push_back({*line.spoiler_json,
+                             prepare_new_file(*line.spoiler_json, bytes_of(spoiler_json(header, run.changes)))});
+    }
+    if (line.write_settings)
+        files.push_back({*line.write_settings,
+                         prepare_new_file(*line.write_settings, bytes_of(settings_file_text(run.options)))});
+    return files;
+}
+
+}  // namespace
 
 void say_table_history(Console& console, TableHistory history) {
     if (history == TableHistory::randomized_before)
@@ -21,30 +77,43 @@ void say_table_history(Console& console, TableHistory history) {
             "original tables.");
 }
 
-void run_once(Console& console, const std::string& archive_path) {
+void run_once(Console& console, const std::string& archive_path, const CommandLine& line,
+              const std::optional<RunOptions>& settings) {
     Run run{load_game_image(archive_path), {}, {}, {}, {}, {}};
     say_table_history(console, start_from_original_tables(run.image));
-    run.progress = [&console](std::string_view line) { say(console, line); };
-    run.options = ask_run_options(console);
+    run.progress = [&console](std::string_view progress_line) { say(console, progress_line); };
+    run.options = settings_for_run(console, line, settings);
     run.generator = seeded_generator(run.options.seed);
     run.log = log_header(run.options);
     randomize_run(run);
 
     // Nothing of the run reaches the disk before this point, and an
-    // interruption from here on waits until the archive and the log are
-    // complete.
+    // interruption from here on waits until every file is complete.
     platform::HeldInterruptions held;
     std::optional<NewFile> log;
     if (run.options.save_log) log.emplace(prepare_output_log(run.log, run.options.seed));
+    std::vector<ExtraFile> extra_files = prepare_extra_files(run, line);
 
-    say(console, "Writing to GAME.PAC...");
-    save_game_image(run.image, archive_path);
-    say(console, "Done.");
-
+    if (line.dry_run) {
+        say(console, "Dry run: the archive was not written.");
+    } else {
+        say(console, "Writing to GAME.PAC...");
+        save_game_image(run.image, archive_path);
+        say(console, "Done.");
+    }
     if (log) {
         say(console, "Writing to output log...");
         write_output_log(*log);
         say(console, "Done.");
+    }
+    for (ExtraFile& extra : extra_files) {
+        say(console, "Writing to " + extra.name + "...");
+        commit_new_file(extra.file);
+        say(console, "Done.");
+    }
+    if (settings || line.print_settings) {
+        say(console, "Settings: " + encode_settings(run.options));
+        say(console, "Seed: " + run.options.seed);
     }
     platform::release_interruptions();
 }

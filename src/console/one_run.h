@@ -1,14 +1,21 @@
-// One run on an archive: load, questions, seeding, change log, randomizers,
-// save, log file.
+// One run on an archive: load, settings (asked, or given on the command
+// line), seeding, change log, randomizers, save, then the log file and the
+// other files the command line asked for.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "console/command_line.h"
 #include "data/table_record.h"
+#include "run/options.h"
 
 struct Console;
 
-void run_once(Console& console, const std::string& archive_path);
+// With `settings` the run asks nothing: its seed comes from --seed (or the
+// clock) and its log from --no-log. Without, it asks every question.
+void run_once(Console& console, const std::string& archive_path, const CommandLine& line,
+              const std::optional<RunOptions>& settings);
 
 // Tells the player when the run does not start from the tables in the file.
 void say_table_history(Console& console, TableHistory history);

@@ -1,30 +1,108 @@
 #include "console/passes.h"
 
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/one_run.h"
+#include "console/settings_file.h"
+#include "console/settings_string.h"
+#include "data/archive_save.h"
 #include "data/backup.h"
+#include "data/fatal.h"
 #include "data/save_journal.h"
+#include "data/table_record.h"
+#include "platform/platform.h"
 
-void run_passes(Console& console) {
+namespace {
+
+void say_banner(Console& console) {
     say(console, " -V1.6---------------------------------- ");
     say(console, " VELMORA WII RANDOMIZER");
     say(console, " --------------------------------------- \n");
+}
+
+// A journal left by an interrupted save is played back as soon as the
+// archive's path is known, before anything reads the archive. A dry run
+// writes nothing, so it stops instead.
+void play_back_interrupted_save(Console& console, const std::string& path, bool dry_run) {
+    if (dry_run) {
+        if (save_journal_exists(path))
+            fatal("the last save of " + shown_name(path) +
+                  " was interrupted; start the tool once without --dry-run to put it back");
+        return;
+    }
+    if (play_back_save_journal(path))
+        say(console, "The last save of this archive was interrupted; the archive is back as it was before it.");
+}
+
+void back_up(Console& console, const std::string& path, bool dry_run) {
+    if (dry_run) {
+        say(console, "Dry run: no backup was made.");
+        return;
+    }
+    say(console, "Making backup, this might take a while...");
+    make_backup(path);
+    say(console, "Done.");
+}
+
+std::string archive_of(const CommandLine& line) { return line.archive.value_or("GAME.PAC"); }
+
+}  // namespace
+
+void run_passes(Console& console, const CommandLine& line) {
+    say_banner(console);
+    std::optional<std::string> given = line.archive;
     for (;;) {
-        std::string path = ask(console,
-                               "Type in path to game.pac file (or leave blank for 'GAME.PAC'). "
-                               "This will take a while to load.> ");
-        if (path.empty()) path = "GAME.PAC";
-        if (play_back_save_journal(path))
-            say(console, "The last save of this archive was interrupted; the archive is back as it was before it.");
-        const bool back_up = ask_yes_no(
-            console, "Make a backup of the .pac file? [0-1] (Recommended if you haven't yet)> ");
-        if (back_up) {
-            say(console, "Making backup, this might take a while...");
-            make_backup(path);
-            say(console, "Done.");
+        std::string path;
+        if (given) {
+            path = *given;
+            given.reset();
+            say(console, "Archive: " + path);
+        } else {
+            path = ask(console,
+                       "Type in path to game.pac file (or leave blank for 'GAME.PAC'). "
+                       "This will take a while to load.> ");
+            if (path.empty()) path = "GAME.PAC";
         }
-        run_once(console, path);
+        play_back_interrupted_save(console, path, line.dry_run);
+        if (ask_yes_no(console, "Make a backup of the .pac file? [0-1] (Recommended if you haven't yet)> "))
+            back_up(console, path, line.dry_run);
+        run_once(console, path, line, std::nullopt);
+    }
+}
+
+void run_from_settings(Console& console, const CommandLine& line) {
+    const RunOptions settings = line.settings_file ? read_settings_file(*line.settings_file)
+                                                   : decode_settings(*line.settings_string);
+    const std::string path = archive_of(line);
+    say_banner(console);
+    say(console, "Archive: " + path);
+    play_back_interrupted_save(console, path, line.dry_run);
+    if (line.backup) back_up(console, path, line.dry_run);
+    run_once(console, path, line, settings);
+}
+
+void restore_original_tables(Console& console, const std::string& archive_path) {
+    play_back_interrupted_save(console, archive_path, false);
+    GameImage image = load_game_image(archive_path);
+    const std::string name = shown_name(archive_path);
+    switch (start_from_original_tables(image)) {
+        case TableHistory::no_record:
+            fatal(name + " has no record of its original tables (" + shown_name(table_record_path(archive_path)) +
+                  "): this tool has not saved it, or the record was moved away; nothing was restored");
+        case TableHistory::replaced:
+            fatal(name + "'s tables differ from the ones this tool recorded; nothing was restored");
+        case TableHistory::original:
+            say(console, name + " holds its original tables already.");
+            return;
+        case TableHistory::randomized_before: {
+            platform::HeldInterruptions held;
+            say(console, "Restoring the original tables of " + name + "...");
+            save_game_image(image, archive_path);
+            say(console, "Done.");
+            platform::release_interruptions();
+            return;
+        }
     }
 }

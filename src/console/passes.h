@@ -1,8 +1,20 @@
-// The dialogue: the banner, then passes without end, each asking for the
-// archive's path and the backup before it runs.
+// The dialogue, and the two ways to run without it: the banner, then passes
+// without end, each asking for the archive's path and the backup before it
+// runs; one run from settings; putting the original tables back.
 #pragma once
+
+#include <string>
+
+#include "console/command_line.h"
 
 struct Console;
 
-// Returns only by a fatal error (end of input included).
-[[noreturn]] void run_passes(Console& console);
+// Returns only by a fatal error (end of input included). An archive given on
+// the command line takes the place of the first pass's path question.
+[[noreturn]] void run_passes(Console& console, const CommandLine& line);
+
+// One pass without questions, from a settings file or string.
+void run_from_settings(Console& console, const CommandLine& line);
+
+// The original tables back from the archive's record, without questions.
+void restore_original_tables(Console& console, const std::string& archive_path);

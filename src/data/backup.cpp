@@ -1,5 +1,6 @@
 #include "data/backup.h"
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 
@@ -26,13 +27,24 @@ void make_backup(const std::string& archive_path) {
         backup.reset();
         platform::release_interruptions();
     };
+    // A piece of zeros is not written: the copy gets a hole there, as `cp`
+    // makes one, and the length set at the end reads it back as zeros.
     Bytes piece(std::size_t{1} << 20);
-    for (std::int64_t at = 0;; at += static_cast<std::int64_t>(piece.size())) {
+    std::int64_t length = 0;
+    for (;;) {
         stop_if_asked();
-        const std::size_t got = platform::read_at(archive, at, piece, error);
+        const std::size_t got = platform::read_at(archive, length, piece, error);
         if (error) fatal("cannot read " + shown_name(archive_path) + ": " + error.message());
-        write_new_file(*backup, at, std::span(piece).first(got));
+        const auto bytes = std::span(piece).first(got);
+        if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != 0; }))
+            write_new_file(*backup, length, bytes);
+        length += static_cast<std::int64_t>(got);
         if (got < piece.size()) break;
+    }
+    if (!platform::resize(backup->file, length, error)) {
+        const std::string reason = error.message();
+        backup.reset();
+        fatal("cannot write " + shown_name(archive_path + ".backup") + ": " + reason);
     }
     if (randomized)
         for (const HeldWindow& window : image.windows)

@@ -102,12 +102,16 @@ void remove_save_journal(const std::string& archive_path) {
                    "; the next start of the tool puts the archive back as it was before this save");
 }
 
-bool play_back_save_journal(const std::string& archive_path) {
+bool save_journal_exists(const std::string& archive_path) {
     // A name the system cannot take has no journal; the load says what is wrong with it.
     if (archive_path.find('\0') != std::string::npos) return false;
-    const std::string path = save_journal_path(archive_path);
     std::error_code error;
-    if (!std::filesystem::exists(platform::native_path(path), error)) return false;
+    return std::filesystem::exists(platform::native_path(save_journal_path(archive_path)), error);
+}
+
+bool play_back_save_journal(const std::string& archive_path) {
+    if (!save_journal_exists(archive_path)) return false;
+    const std::string path = save_journal_path(archive_path);
     const std::optional<Bytes> file = read_whole_file(path);
     if (!file) return false;
     const std::optional<Journal> journal = decode(*file, path);
@@ -118,6 +122,7 @@ bool play_back_save_journal(const std::string& archive_path) {
     }
 
     const std::string failed = "cannot put " + shown_name(archive_path) + " back from " + shown_name(path);
+    std::error_code error;
     platform::File archive = platform::open_existing(archive_path, platform::Access::read_write, error);
     if (!archive.is_open()) fatal(failed + ": " + error.message());
     const std::int64_t size = platform::size_of(archive, error);

@@ -32,6 +32,9 @@ void write_save_journal(const std::string& archive_path, std::int64_t archive_si
 // Removes the journal once the save is complete, durably.
 void remove_save_journal(const std::string& archive_path);
 
+// Whether a save of the archive was cut short and its journal waits.
+bool save_journal_exists(const std::string& archive_path);
+
 // Puts the archive and its record back as they were before an interrupted
 // save; true when it did. Ends the program when a journal is there but cannot
 // be played back.

@@ -4,14 +4,26 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
+// After windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <iostream>
+#include <streambuf>
 #else
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <iostream>
 #endif
 
 namespace platform {
@@ -27,6 +39,10 @@ bool holds_nul(std::string_view path, std::error_code& error) {
 }
 
 }  // namespace
+
+bool waits_for_enter_at_exit(std::size_t processes_on_console, bool input_is_console) {
+    return processes_on_console == 1 && input_is_console;
+}
 
 File::File(File&& other) noexcept {
 #ifdef _WIN32
@@ -86,6 +102,99 @@ std::wstring wide(std::string_view utf8) {
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), length);
     return text;
 }
+
+std::string narrow(std::wstring_view utf16) {
+    if (utf16.empty()) return {};
+    const int size = static_cast<int>(utf16.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// A console window's input, a line at a time in UTF-16, handed on as UTF-8.
+// Ctrl-Z at the start of a line is the end of input, as on any Windows console.
+class ConsoleInput : public std::streambuf {
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (ended_) return traits_type::eof();
+        wchar_t wide_line[4096];
+        DWORD got = 0;
+        if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), wide_line, 4096, &got, nullptr) || got == 0 ||
+            wide_line[0] == 0x1A) {
+            ended_ = true;
+            return traits_type::eof();
+        }
+        line_ = narrow(std::wstring_view(wide_line, got));
+        setg(line_.data(), line_.data(), line_.data() + line_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string line_;
+    bool ended_ = false;
+};
+
+// A console window's output: UTF-8 turned into UTF-16, a character split
+// across two writes kept until it is whole.
+class ConsoleOutput : public std::streambuf {
+public:
+    explicit ConsoleOutput(DWORD stream) : stream_(stream) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        pending_ += traits_type::to_char_type(c);
+        if (pending_.size() >= 4096 && sync() != 0) return traits_type::eof();
+        return c;
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        pending_.append(text, static_cast<std::size_t>(count));
+        if (pending_.size() >= 4096 && sync() != 0) return 0;
+        return count;
+    }
+
+    int sync() override {
+        // The bytes up to the last whole character; an incomplete one waits.
+        std::size_t whole = pending_.size();
+        std::size_t start = whole;
+        while (start > 0 && whole - start < 3 && (static_cast<unsigned char>(pending_[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start > 0) {
+            const auto lead = static_cast<unsigned char>(pending_[start - 1]);
+            const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (whole - (start - 1) < length) whole = start - 1;
+        }
+        std::wstring text;
+        for (wchar_t c : wide(std::string_view(pending_).substr(0, whole))) {
+            if (c == L'\n') text += L'\r';
+            text += c;
+        }
+        pending_.erase(0, whole);
+        const wchar_t* at = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            DWORD put = 0;
+            if (!WriteConsoleW(GetStdHandle(stream_), at, static_cast<DWORD>(left), &put, nullptr) ||
+                put == 0)
+                return -1;
+            at += put;
+            left -= put;
+        }
+        return 0;
+    }
+
+private:
+    DWORD stream_;
+    std::string pending_;
+};
 
 File open_file(const std::string& path, DWORD access, DWORD disposition, std::error_code& error) {
     File file;
@@ -195,6 +304,17 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
     return true;
 }
 
+bool resize(const File& file, std::int64_t size, std::error_code& error) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    if (!SetFileInformationByHandle(file.handle, FileEndOfFileInfo, &end, sizeof end)) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
 bool flush_to_disk(const File& file, std::error_code& error) {
     if (!FlushFileBuffers(file.handle)) {
         error = last_error();
@@ -283,6 +403,41 @@ bool interruption_requested() {
 }
 
 void report_broken_pipes_as_errors() {}  // Windows raises no signal for a broken pipe
+
+std::vector<std::string> command_line_arguments(int, char**) {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide_arguments == nullptr) return arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(narrow(wide_arguments[i]));
+    LocalFree(wide_arguments);
+    return arguments;
+}
+
+ConsoleStreams console_streams() {
+    static ConsoleInput console_input;
+    static ConsoleOutput console_output(STD_OUTPUT_HANDLE), console_errors(STD_ERROR_HANDLE);
+    static std::istream in(&console_input);
+    static std::ostream out(&console_output), err(&console_errors);
+    const bool input_is_console = is_console(GetStdHandle(STD_INPUT_HANDLE));
+    if (!input_is_console) _setmode(_fileno(stdin), _O_BINARY);
+    return {input_is_console ? in : std::cin, is_console(GetStdHandle(STD_OUTPUT_HANDLE)) ? out : std::cout,
+            is_console(GetStdHandle(STD_ERROR_HANDLE)) ? err : std::cerr};
+}
+
+bool owns_console_window() {
+    DWORD processes[2] = {};
+    const DWORD count = GetConsoleProcessList(processes, 2);
+    return waits_for_enter_at_exit(count, is_console(GetStdHandle(STD_INPUT_HANDLE)));
+}
+
+void wait_for_enter(std::ostream& out) {
+    out << "Press Enter to close this window.\n";
+    out.flush();
+    wchar_t line[256];
+    DWORD got = 0;
+    ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), line, 256, &got, nullptr);
+}
 
 #else  // POSIX
 
@@ -384,6 +539,18 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
     return true;
 }
 
+bool resize(const File& file, std::int64_t size, std::error_code& error) {
+    int result;
+    do result = ::ftruncate(file.fd, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
 bool flush_to_disk(const File& file, std::error_code& error) {
     if (::fsync(file.fd) != 0) {
         error = last_error();
@@ -455,6 +622,16 @@ void release_interruptions(bool act_on_held) {
 bool interruption_requested() { return holding && held_signal != 0; }
 
 void report_broken_pipes_as_errors() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+ConsoleStreams console_streams() { return {std::cin, std::cout, std::cerr}; }
+
+bool owns_console_window() { return false; }  // a terminal window is the shell's
+
+void wait_for_enter(std::ostream&) {}
 
 #endif
 

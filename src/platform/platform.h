@@ -12,10 +12,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -50,6 +53,8 @@ std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_
                     std::error_code& error);
 bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
               std::error_code& error);
+// Sets the file's length; bytes added read as zeros.
+bool resize(const File& file, std::int64_t size, std::error_code& error);
 // Returns once the file's data is on the disk, not only in the system's cache.
 bool flush_to_disk(const File& file, std::error_code& error);
 // Closing reports what a delayed write may still fail with.
@@ -85,5 +90,29 @@ struct HeldInterruptions {
 // A reader that went away makes writes to stdout fail instead of killing the
 // tool, so the failure is reported like any other.
 void report_broken_pipes_as_errors();
+
+// The program's arguments as UTF-8 text (on Windows taken from the wide
+// command line, so a dropped file in any folder keeps its name).
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// The dialogue's streams: answers in, text and errors out, all UTF-8. A
+// Windows console window is read and written in UTF-16 and its text
+// converted; piped input is read as bytes everywhere, so no byte (0x1A
+// included) ends it early.
+struct ConsoleStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+ConsoleStreams console_streams();
+
+// Started with a double click, the tool has a console window of its own,
+// which closes the moment it stops: then it waits for Enter after its last
+// line. It owns the window when it is the only process on its console and
+// reads its answers from it; in a terminal, or with piped input, it does not.
+bool waits_for_enter_at_exit(std::size_t processes_on_console, bool input_is_console);
+bool owns_console_window();
+// Prints "Press Enter to close this window." and waits for Enter.
+void wait_for_enter(std::ostream& out);
 
 }  // namespace platform

@@ -1,0 +1,247 @@
+#include "console/command_line.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <CLI/CLI.hpp>
+
+#include "data/fatal.h"
+
+namespace {
+
+// Kept in step with the banner of the dialogue.
+constexpr const char* VERSION = "1.6";
+
+struct ValueOption {
+    const char* name;
+    std::optional<std::string> CommandLine::*field;
+};
+
+struct FlagOption {
+    const char* names;  // as CLI11 takes them: "-h,--help"
+    const char* name;   // as messages show it
+    bool CommandLine::*field;
+};
+
+constexpr ValueOption VALUE_OPTIONS[] = {
+    {"--settings", &CommandLine::settings_file},
+    {"--settings-string", &CommandLine::settings_string},
+    {"--seed", &CommandLine::seed},
+    {"--write-settings", &CommandLine::write_settings},
+    {"--report", &CommandLine::report},
+    {"--spoiler-json", &CommandLine::spoiler_json},
+};
+
+constexpr FlagOption FLAG_OPTIONS[] = {
+    {"--backup", "--backup", &CommandLine::backup},
+    {"--no-log", "--no-log", &CommandLine::no_log},
+    {"--print-settings", "--print-settings", &CommandLine::print_settings},
+    {"--dry-run", "--dry-run", &CommandLine::dry_run},
+    {"--restore", "--restore", &CommandLine::restore},
+    {"-h,--help", "--help", &CommandLine::help},
+    {"-V,--version", "--version", &CommandLine::version},
+};
+
+[[noreturn]] void refuse(std::string message) { throw UsageError{std::move(message)}; }
+
+// CLI11 names the option first in its message about a missing value:
+// "--seed: 1 required TEXT missing".
+[[noreturn]] void refuse_missing_value(const CLI::ArgumentMismatch& error) {
+    const std::string_view message = error.what();
+    for (const ValueOption& option : VALUE_OPTIONS) {
+        const std::string prefix = std::string(option.name) + ":";
+        if (message.substr(0, prefix.size()) == prefix)
+            refuse(std::string(option.name) + " needs a value");
+    }
+    refuse(std::string(message));
+}
+
+// CLI11 2.1 reads "--seed=" as "--seed" without its value and takes the next
+// argument instead; written out as "--seed" "" it means the empty text asked
+// for, the time seed.
+std::vector<std::string> spell_out_empty_values(const std::vector<std::string>& args) {
+    std::vector<std::string> apart;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            apart.insert(apart.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        apart.push_back(arg);
+        const auto option = std::find_if(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS),
+                                         [&arg](const ValueOption& o) {
+                                             return arg == o.name || arg == std::string(o.name) + "=";
+                                         });
+        if (option == std::end(VALUE_OPTIONS)) continue;
+        if (arg == option->name) {
+            // Its value, even "--", is no option nor the end of the options.
+            if (i + 1 < args.size()) apart.push_back(args[++i]);
+        } else {
+            apart.back() = option->name;
+            apart.emplace_back();
+        }
+    }
+    return apart;
+}
+
+std::string archives_given(const std::vector<std::string>& archives) {
+    std::string text = archives.size() == 2 ? "two" : std::to_string(archives.size());
+    text += " archives given: ";
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        if (i > 0) text += i + 1 == archives.size() ? " and " : ", ";
+        text += shown_name(archives[i]);
+    }
+    return text;
+}
+
+// Which options go with which: the settings options need settings, and
+// --restore takes nothing but the archive.
+void check_combination(const CommandLine& line, const std::vector<std::string>& given) {
+    if (line.restore) {
+        for (const std::string& name : given)
+            if (name != "--restore") refuse("--restore cannot be used with " + name);
+    }
+    if (line.settings_file && line.settings_string)
+        refuse("--settings and --settings-string cannot be used together");
+    if (line.mode() == RunMode::Dialogue) {
+        for (const std::string& name : given)
+            if (name == "--seed" || name == "--backup" || name == "--no-log")
+                refuse(name + " needs --settings or --settings-string");
+    }
+}
+
+}  // namespace
+
+RunMode CommandLine::mode() const {
+    if (restore) return RunMode::Restore;
+    if (settings_file || settings_string) return RunMode::Settings;
+    return RunMode::Dialogue;
+}
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CLI::App app{"velmora-randomizer"};
+    app.set_help_flag();  // help is printed by the entry, from usage_text()
+    app.allow_extras();   // unknown options are refused below, in one line
+
+    // Every option may be given several times as far as CLI11 is concerned,
+    // so that "given more than once" can be told apart here.
+    std::vector<std::string> archives;
+    app.add_option("archive", archives);
+    std::string values[std::size(VALUE_OPTIONS)];
+    CLI::Option* value_options[std::size(VALUE_OPTIONS)];
+    for (std::size_t i = 0; i < std::size(VALUE_OPTIONS); ++i)
+        value_options[i] = app.add_option(VALUE_OPTIONS[i].name, values[i])
+                               ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* flag_options[std::size(FLAG_OPTIONS)];
+    for (std::size_t i = 0; i < std::size(FLAG_OPTIONS); ++i)
+        flag_options[i] = app.add_flag(FLAG_OPTIONS[i].names)
+                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    // CLI11 takes the arguments last first.
+    const std::vector<std::string> spelled_out = spell_out_empty_values(args);
+    std::vector<std::string> reversed(spelled_out.rbegin(), spelled_out.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& error) {
+        refuse_missing_value(error);
+    } catch (const CLI::ParseError& error) {
+        refuse(error.what());
+    }
+
+    // CLI11 leaves the "--" that ends the options among the extras; an
+    // unknown "--name=value" is named without its value.
+    for (const std::string& extra : app.remaining()) {
+        if (extra == "--") continue;
+        const std::size_t equals = extra.rfind("--", 0) == 0 ? extra.find('=') : std::string::npos;
+        refuse("unknown option " + shown_name(extra.substr(0, equals)));
+    }
+
+    CommandLine line;
+    std::vector<std::string> given;  // the options given, in the order of the tables above
+    for (std::size_t i = 0; i < std::size(VALUE_OPTIONS); ++i) {
+        const std::size_t count = value_options[i]->count();
+        if (count > 1) refuse(std::string(VALUE_OPTIONS[i].name) + " given more than once");
+        if (count == 1) {
+            line.*VALUE_OPTIONS[i].field = values[i];
+            given.emplace_back(VALUE_OPTIONS[i].name);
+        }
+    }
+    for (std::size_t i = 0; i < std::size(FLAG_OPTIONS); ++i) {
+        const std::size_t count = flag_options[i]->count();
+        if (count > 1) refuse(std::string(FLAG_OPTIONS[i].name) + " given more than once");
+        // "--backup=0" must not make a backup: a flag takes no value at all.
+        for (const std::string& result : flag_options[i]->results())
+            if (result != "true") refuse(std::string(FLAG_OPTIONS[i].name) + " takes no value");
+        if (count == 1) {
+            line.*FLAG_OPTIONS[i].field = true;
+            given.emplace_back(FLAG_OPTIONS[i].name);
+        }
+    }
+    if (line.help || line.version) return line;
+
+    if (archives.size() > 1) refuse(archives_given(archives));
+    if (archives.size() == 1) line.archive = archives.front();
+    check_combination(line, given);
+    return line;
+}
+
+CommandLine parse_command_line(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return parse_command_line(args);
+}
+
+std::string version_text() { return std::string("velmora-randomizer ") + VERSION; }
+
+std::string usage_text() {
+    return R"(Usage: velmora-randomizer [ARCHIVE] [OPTIONS]
+
+Randomizes the item, spell, class, monster, shop and drop tables inside
+Velmora's GAME.PAC, in place. Without options it asks its questions, pass
+after pass. ARCHIVE is the archive's path; left out, the dialogue asks for it
+and a settings run uses GAME.PAC in the current folder.
+
+One run from settings, without questions:
+  --settings FILE          take the settings from a settings file (TOML)
+  --settings-string TEXT   take the settings from a settings string (v1-...)
+  --seed TEXT              the seed; left out or empty, the current time
+  --backup                 back the archive up before randomizing it
+  --no-log                 do not save the change log
+
+With the questions or with settings:
+  --write-settings FILE    save the run's settings as a settings file
+  --print-settings         end each run by printing its settings string
+                           ("Settings: ...") and its seed ("Seed: ...")
+  --dry-run                randomize in memory only: write the change log
+                           and the report, leave the archive as it is
+  --report FILE.html       write a report of the run's changes
+  --spoiler-json FILE      write the run's changes as JSON
+
+Other:
+  --restore                put the archive's original tables back from its
+                           record (ARCHIVE.velmora); takes only ARCHIVE
+  -h, --help               print this help and exit
+  -V, --version            print the version and exit
+
+An option's value is the argument after it, or follows '=' (--seed=race42).
+After --, every argument is the archive, even one that starts with '-'.
+Usage errors print one line on stderr and exit with status 2.
+
+Examples:
+  velmora-randomizer
+      ask the questions, as always
+  velmora-randomizer GAME.PAC --print-settings --write-settings my.toml
+      ask them, then print the settings string and save a settings file
+  velmora-randomizer GAME.PAC --settings-string v1-AbCd... --seed race42
+      a shared race seed: the same settings, seed and archive give every
+      racer the same game
+  velmora-randomizer GAME.PAC --settings my.toml --backup
+      the settings of a file, after a backup
+  velmora-randomizer GAME.PAC --settings my.toml --dry-run --report r.html
+      see what a run would change without changing the archive
+  velmora-randomizer GAME.PAC --restore
+      undo the randomization
+  On Windows, drop GAME.PAC on velmora-randomizer.exe: the questions start
+  for that archive.
+)";
+}

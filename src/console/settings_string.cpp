@@ -1,0 +1,358 @@
+#include "console/settings_string.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "console/command_line.h"
+#include "data/fatal.h"
+
+namespace {
+
+constexpr std::string_view FORMAT_VERSION = "1";
+constexpr std::string_view PREFIX = "v1-";
+
+// The bits of the switch word. An area's shuffle is SHUFFLED plus its bit,
+// for the five areas that have one.
+constexpr unsigned EQUIPMENT = 0;
+constexpr unsigned MAGIC = 1;
+constexpr unsigned CLASSES = 2;
+constexpr unsigned MONSTERS = 3;
+constexpr unsigned CONSUMABLES = 4;
+constexpr unsigned SHOPS = 5;
+constexpr unsigned DROPS = 6;
+constexpr unsigned PRICES = 7;
+constexpr unsigned SHUFFLED = 8;
+constexpr unsigned EXPLOITS = 13;
+constexpr unsigned ALL_SWITCHES = (1u << 14) - 1;
+
+// How a decimal is stored: the low two bits of its header.
+constexpr std::uint64_t POSITIVE_DIGITS = 0;
+constexpr std::uint64_t NEGATIVE_DIGITS = 1;
+constexpr std::uint64_t RAW_BITS = 2;
+constexpr std::size_t RAW_SIZE = 1 + 8;
+
+constexpr std::string_view BASE64URL =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+using Payload = std::vector<std::uint8_t>;
+
+[[noreturn]] void malformed(const std::string& why) {
+    throw UsageError{"settings string is malformed: " + why};
+}
+
+std::uint64_t zigzag(std::int64_t value) {
+    const auto bits = static_cast<std::uint64_t>(value);
+    return value < 0 ? ~(bits << 1) : bits << 1;
+}
+
+std::int64_t unzigzag(std::uint64_t value) {
+    const auto half = static_cast<std::int64_t>(value >> 1);
+    return (value & 1) != 0 ? ~half : half;
+}
+
+void put_varint(Payload& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// The decimal read back from its digits and power of ten, by the correctly
+// rounded from_chars, as on every platform; nothing when out of range.
+std::optional<double> decimal_from_digits(std::uint64_t digits, std::int64_t power, bool negative) {
+    const std::string text = std::to_string(digits) + "e" + std::to_string(power);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+// |value| as digits × 10^power with the fewest digits that read back as the
+// same double: to_chars gives them, in the form d.ddde±x.
+Payload digits_form(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                      std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e_at = text.find('e');
+    std::uint64_t digits = 0;
+    std::int64_t count = 0;
+    for (const char c : text.substr(0, e_at)) {
+        if (c == '.') continue;
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        ++count;
+    }
+    std::string_view exponent_text = text.substr(e_at + 1);
+    if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    const std::int64_t power = exponent - (count - 1);
+
+    Payload form;
+    put_varint(form, zigzag(power) << 2 | (std::signbit(value) ? NEGATIVE_DIGITS : POSITIVE_DIGITS));
+    put_varint(form, digits);
+    const auto read_back = decimal_from_digits(digits, power, std::signbit(value));
+    if (!read_back || std::bit_cast<std::uint64_t>(*read_back) != std::bit_cast<std::uint64_t>(value))
+        return {};
+    return form;
+}
+
+// The raw bits keep what digits cannot: infinities and a nan's sign and payload.
+void put_decimal(Payload& out, double value) {
+    const Payload digits = std::isfinite(value) ? digits_form(value) : Payload{};
+    if (!digits.empty() && digits.size() <= RAW_SIZE) {
+        out.insert(out.end(), digits.begin(), digits.end());
+        return;
+    }
+    out.push_back(static_cast<std::uint8_t>(RAW_BITS));
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
+}
+
+void put_decimals(Payload& out, std::initializer_list<double> values) {
+    for (const double value : values) put_decimal(out, value);
+}
+
+std::string base64url(const Payload& bytes) {
+    std::string text;
+    std::uint32_t pending = 0;  // bits not written yet, the oldest highest
+    int pending_bits = 0;
+    for (const std::uint8_t byte : bytes) {
+        pending = (pending << 8) | byte;
+        pending_bits += 8;
+        while (pending_bits >= 6) {
+            pending_bits -= 6;
+            text += BASE64URL[(pending >> pending_bits) & 0x3F];
+        }
+    }
+    if (pending_bits > 0) text += BASE64URL[(pending << (6 - pending_bits)) & 0x3F];
+    return text;
+}
+
+Payload from_base64url(std::string_view text, std::size_t first_position) {
+    if (text.size() % 4 == 1) malformed("its length is not that of base64url");
+    Payload bytes;
+    std::uint32_t pending = 0;
+    int pending_bits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t value = BASE64URL.find(text[i]);
+        if (value == std::string_view::npos)
+            malformed("'" + shown_name(text.substr(i, 1)) + "' at character " +
+                      std::to_string(first_position + i + 1) + " is not base64url");
+        pending = (pending << 6) | static_cast<std::uint32_t>(value);
+        pending_bits += 6;
+        if (pending_bits >= 8) {
+            pending_bits -= 8;
+            bytes.push_back(static_cast<std::uint8_t>(pending >> pending_bits));
+        }
+        pending &= (1u << pending_bits) - 1;
+    }
+    // The bits left over pad the last character; a string made here has them zero.
+    if (pending != 0) malformed("its last character is not base64url's end");
+    return bytes;
+}
+
+class PayloadReader {
+public:
+    explicit PayloadReader(const Payload& bytes) : bytes_(bytes) {}
+
+    std::uint8_t byte() {
+        if (at_ == bytes_.size()) malformed("it is cut short");
+        return bytes_[at_++];
+    }
+
+    std::uint64_t varint() {
+        std::uint64_t value = 0;
+        for (unsigned shift = 0; shift < 64; shift += 7) {
+            const std::uint8_t next = byte();
+            if (shift == 63 && next > 1) break;
+            value |= static_cast<std::uint64_t>(next & 0x7F) << shift;
+            if ((next & 0x80) == 0) return value;
+        }
+        malformed("a number is too large");
+    }
+
+    double decimal() {
+        const std::uint64_t header = varint();
+        const std::uint64_t form = header & 3;
+        if (form == RAW_BITS) {
+            std::uint64_t bits = 0;
+            for (int shift = 0; shift < 64; shift += 8) bits |= static_cast<std::uint64_t>(byte()) << shift;
+            return std::bit_cast<double>(bits);
+        }
+        if (form != POSITIVE_DIGITS && form != NEGATIVE_DIGITS) malformed("a decimal of unknown form");
+        const std::int64_t power = unzigzag(header >> 2);
+        const std::uint64_t digits = varint();
+        const auto value = decimal_from_digits(digits, power, form == NEGATIVE_DIGITS);
+        if (!value) malformed("a decimal is out of range");
+        return *value;
+    }
+
+    std::size_t left() const { return bytes_.size() - at_; }
+
+private:
+    const Payload& bytes_;
+    std::size_t at_ = 0;
+};
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The payload after "v1-". A version of digits other than ours comes from a
+// newer release (there was never a version 0).
+Payload payload_of(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (text.substr(0, 1) == "v" && dash != std::string_view::npos) {
+        const std::string_view version = text.substr(1, dash - 1);
+        const bool digits_only = !version.empty() && version.find_first_not_of("0123456789") ==
+                                                         std::string_view::npos;
+        if (digits_only && version.front() != '0' && version != FORMAT_VERSION)
+            throw UsageError{"settings string of format version " + std::string(version) +
+                             "; this version of velmora-randomizer reads version " +
+                             std::string(FORMAT_VERSION) + "; get a newer release"};
+    }
+    if (text.substr(0, PREFIX.size()) != PREFIX)
+        throw UsageError{"not a settings string: it should start with " + std::string(PREFIX)};
+    return from_base64url(text.substr(PREFIX.size()), PREFIX.size());
+}
+
+bool is_on(unsigned switches, unsigned bit) { return (switches >> bit & 1) != 0; }
+
+}  // namespace
+
+RunOptions asked_settings(const RunOptions& options) {
+    RunOptions asked = options;
+    if (!options.equipment.enabled) asked.equipment = EquipmentOptions{};
+    if (!options.magic.enabled) asked.magic = MagicOptions{};
+    if (!options.classes.enabled) asked.classes = ClassOptions{};
+    if (!options.monsters.enabled) asked.monsters = MonsterOptions{};
+    if (!options.prices.enabled) asked.prices = PriceSettings{};
+    asked.consumables.shuffle =
+        options.consumables.shuffle && options.consumables.enabled && options.prices.enabled;
+    return asked;
+}
+
+std::string encode_settings(const RunOptions& options) {
+    const RunOptions o = asked_settings(options);
+    unsigned switches = 0;
+    const auto set = [&switches](unsigned bit, bool on) {
+        if (on) switches |= 1u << bit;
+    };
+    set(EQUIPMENT, o.equipment.enabled);
+    set(MAGIC, o.magic.enabled);
+    set(CLASSES, o.classes.enabled);
+    set(MONSTERS, o.monsters.enabled);
+    set(CONSUMABLES, o.consumables.enabled);
+    set(SHOPS, o.shops.enabled);
+    set(DROPS, o.drops.enabled);
+    set(PRICES, o.prices.enabled);
+    set(SHUFFLED + EQUIPMENT, o.equipment.shuffle);
+    set(SHUFFLED + MAGIC, o.magic.shuffle);
+    set(SHUFFLED + CLASSES, o.classes.shuffle);
+    set(SHUFFLED + MONSTERS, o.monsters.shuffle);
+    set(SHUFFLED + CONSUMABLES, o.consumables.shuffle);
+    set(EXPLOITS, o.exploits);
+
+    Payload payload{static_cast<std::uint8_t>(switches & 0xFF), static_cast<std::uint8_t>(switches >> 8)};
+    const EquipmentOptions& equipment = o.equipment;
+    if (equipment.enabled)
+        put_decimals(payload, {equipment.multiplier, equipment.weapon_variance,
+                               equipment.shield_variance, equipment.accessory_variance});
+    const MagicOptions& magic = o.magic;
+    if (magic.enabled)
+        put_decimals(payload, {magic.multiplier, magic.offense_variance, magic.defense_variance,
+                               magic.field_variance});
+    const ClassOptions& classes = o.classes;
+    if (classes.enabled)
+        put_decimals(payload, {classes.multiplier, classes.base_variance, classes.levelup_variance,
+                               classes.salary_variance, classes.capacity_variance});
+    if (o.monsters.enabled) put_decimals(payload, {o.monsters.multiplier, o.monsters.variance});
+    if (o.prices.enabled) {
+        put_varint(payload, zigzag(o.prices.minimum));
+        put_decimal(payload, o.prices.variance);
+    }
+    return std::string(PREFIX) + base64url(payload);
+}
+
+RunOptions decode_settings(std::string_view text) {
+    const Payload payload = payload_of(trimmed(text));
+    PayloadReader in(payload);
+    unsigned switches = in.byte();
+    switches |= static_cast<unsigned>(in.byte()) << 8;
+    if ((switches & ~ALL_SWITCHES) != 0) malformed("switches unknown to this version are on");
+    const std::pair<unsigned, const char*> shuffled_areas[] = {
+        {EQUIPMENT, "equipment"}, {MAGIC, "magic"}, {CLASSES, "classes"}, {MONSTERS, "monsters"}};
+    for (const auto& [bit, area] : shuffled_areas)
+        if (is_on(switches, SHUFFLED + bit) && !is_on(switches, bit))
+            malformed(std::string(area) + " is seriously randomized but not enabled");
+    if (is_on(switches, SHUFFLED + CONSUMABLES) &&
+        !(is_on(switches, CONSUMABLES) && is_on(switches, PRICES)))
+        malformed("consumable prices are seriously randomized without consumables and prices enabled");
+
+    RunOptions o;
+    EquipmentOptions& equipment = o.equipment;
+    equipment.enabled = is_on(switches, EQUIPMENT);
+    equipment.shuffle = is_on(switches, SHUFFLED + EQUIPMENT);
+    if (equipment.enabled) {
+        equipment.multiplier = in.decimal();
+        equipment.weapon_variance = in.decimal();
+        equipment.shield_variance = in.decimal();
+        equipment.accessory_variance = in.decimal();
+    }
+
+    MagicOptions& magic = o.magic;
+    magic.enabled = is_on(switches, MAGIC);
+    magic.shuffle = is_on(switches, SHUFFLED + MAGIC);
+    if (magic.enabled) {
+        magic.multiplier = in.decimal();
+        magic.offense_variance = in.decimal();
+        magic.defense_variance = in.decimal();
+        magic.field_variance = in.decimal();
+    }
+
+    ClassOptions& classes = o.classes;
+    classes.enabled = is_on(switches, CLASSES);
+    classes.shuffle = is_on(switches, SHUFFLED + CLASSES);
+    if (classes.enabled) {
+        classes.multiplier = in.decimal();
+        classes.base_variance = in.decimal();
+        classes.levelup_variance = in.decimal();
+        classes.salary_variance = in.decimal();
+        classes.capacity_variance = in.decimal();
+    }
+
+    MonsterOptions& monsters = o.monsters;
+    monsters.enabled = is_on(switches, MONSTERS);
+    monsters.shuffle = is_on(switches, SHUFFLED + MONSTERS);
+    if (monsters.enabled) {
+        monsters.multiplier = in.decimal();
+        monsters.variance = in.decimal();
+    }
+
+    o.consumables.enabled = is_on(switches, CONSUMABLES);
+    o.consumables.shuffle = is_on(switches, SHUFFLED + CONSUMABLES);
+    o.shops.enabled = is_on(switches, SHOPS);
+    o.drops.enabled = is_on(switches, DROPS);
+    o.prices.enabled = is_on(switches, PRICES);
+    if (o.prices.enabled) {
+        o.prices.minimum = unzigzag(in.varint());
+        o.prices.variance = in.decimal();
+    }
+    o.exploits = is_on(switches, EXPLOITS);
+
+    if (in.left() > 0)
+        malformed(std::to_string(in.left()) + (in.left() == 1 ? " byte" : " bytes") +
+                  " too many at its end");
+    return o;
+}

@@ -1,0 +1,187 @@
+// The report page: a header about the run, then one section per area with,
+// for each of its tables, the charts and a table of every record with its old
+// and new values. Built as one string in one pass; a full run's page is about
+// a megabyte.
+#include <string>
+#include <string_view>
+
+#include "report/charts.h"
+#include "report/escape.h"
+#include "report/numbers.h"
+#include "report/page_assets.h"
+#include "report/report.h"
+#include "report/table_layout.h"
+
+namespace {
+
+constexpr std::string_view ARROW = " \xE2\x86\x92 ";  // U+2192
+
+std::string record_count(std::size_t count) {
+    return count == 1 ? "1 record" : std::to_string(count) + " records";
+}
+
+void append_head(std::string& page, const ReportHeader& header) {
+    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>Velmora randomizer report \xE2\x80\x94 seed ";
+    append_html_text(page, header.seed);
+    page += "</title>\n<style>";
+    page += PAGE_STYLE;
+    page += "</style>\n</head>\n<body>\n";
+}
+
+void append_fact(std::string& page, std::string_view term, std::string_view value, bool code) {
+    page += "<dt>";
+    page += term;
+    page += "</dt><dd>";
+    if (code) page += "<code>";
+    append_html_text(page, value);
+    if (code) page += "</code>";
+    page += "</dd>\n";
+}
+
+void append_run_header(std::string& page, const ReportHeader& header, const std::vector<AreaTables>& areas) {
+    page += "<header>\n<h1>Velmora randomizer report</h1>\n<dl class=\"run\">\n";
+    append_fact(page, "Seed", header.seed, true);
+    append_fact(page, "Settings", header.settings, true);
+    append_fact(page, "Version", header.version, false);
+    append_fact(page, "Archive", header.archive_name, false);
+    append_fact(page, "Tables digest", header.tables_digest, true);
+    page += "</dl>\n";
+    if (areas.empty()) {
+        page += "<p class=\"empty\">No area was randomized.</p>\n</header>\n";
+        return;
+    }
+    page += "<nav aria-label=\"Areas and tables\"><ul>\n";
+    int table_number = 0;
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        page += "<li><a href=\"#area-" + std::to_string(a + 1) + "\">";
+        append_html_text(page, areas[a].area);
+        page += "</a>:";
+        for (const TableChanges* table : areas[a].tables) {
+            page += table == areas[a].tables.front() ? " " : ", ";
+            page += "<a href=\"#table-" + std::to_string(++table_number) + "\">";
+            append_html_text(page, table->table);
+            page += "</a> (" + std::to_string(table->records.size()) + ")";
+        }
+        page += "</li>\n";
+    }
+    page += "</ul></nav>\n"
+            "<p class=\"legend\">Each cell shows the old value \xE2\x86\x92 the new one and the change: "
+            "<span class=\"up\">up</span>, <span class=\"down\">down</span> or "
+            "<span class=\"same\">the same</span>; an id or item table that changed is "
+            "<span class=\"changed\">blue</span>. The values are the change log's, HP as the game shows it."
+            "<span data-js hidden> Click a column's heading to sort by its new values.</span></p>\n"
+            "</header>\n";
+}
+
+void append_cell(std::string& page, const ValueChange* value, ColumnKind kind) {
+    if (!value) {
+        page += "<td class=\"none\"></td>";
+        return;
+    }
+    const char* direction = value->after > value->before   ? "up"
+                            : value->after < value->before ? "down"
+                                                           : "same";
+    if (is_identifier(kind) && value->after != value->before) direction = "changed";
+    page += "<td class=\"";
+    page += direction;
+    page += "\" data-new=\"";
+    const std::string after = number_text(value->after, value->decimal);
+    page += after;
+    page += "\">";
+    page += number_text(value->before, value->decimal);
+    page += ARROW;
+    page += after;
+    if (!is_identifier(kind)) {
+        page += " <span class=\"delta\">";
+        page += change_text(value->before, value->after, value->decimal);
+        page += "</span>";
+    }
+    page += "</td>";
+}
+
+void append_table(std::string& page, const std::string& area, const TableChanges& table, int number) {
+    const std::vector<std::string> columns = table_columns(table);
+    std::vector<ColumnKind> kinds;
+    bool names = false, shop = false;
+    for (const std::string& column : columns) {
+        kinds.push_back(column_kind(column));
+        shop = shop || kinds.back() == ColumnKind::shop_slot;
+    }
+    for (const RecordChange& record : table.records) names = names || !record.name.empty();
+
+    const std::string id = "table-" + std::to_string(number);
+    page += "<section class=\"game-table\" id=\"" + id + "\" aria-labelledby=\"" + id + "-title\">\n";
+    page += "<h3 id=\"" + id + "-title\">";
+    append_html_text(page, table.table);
+    page += " <span class=\"count\" data-total=\"" + std::to_string(table.records.size()) + "\">" +
+            record_count(table.records.size()) + "</span></h3>\n";
+    if (table.records.empty())
+        page += "<p class=\"empty\">No record of this table was found in the archive.</p>\n";
+
+    std::string charts;
+    if (append_table_charts(charts, table, columns) > 0)
+        page.append("<div class=\"charts\">\n").append(charts).append("</div>\n");
+
+    page += "<div class=\"table-wrap\"><table class=\"changes\" data-area=\"";
+    append_html_text(page, area);
+    page += "\" data-table=\"";
+    append_html_text(page, table.table);
+    page += "\">\n<thead><tr><th scope=\"col\" class=\"key\" data-sort=\"text\">";
+    page += shop ? "Shop" : "ID";
+    page += "</th>";
+    if (names) page += shop ? "<th scope=\"col\" class=\"key\" data-sort=\"text\">Stock</th>"
+                            : "<th scope=\"col\" class=\"key\" data-sort=\"text\">Name</th>";
+    for (const std::string& column : columns) {
+        page += "<th scope=\"col\" data-sort=\"number\">";
+        append_html_text(page, column);
+        page += "</th>";
+    }
+    page += "</tr></thead>\n<tbody>\n";
+    for (const RecordChange& record : table.records) {
+        page += "<tr><td class=\"key\">";
+        append_html_text(page, record.id);
+        page += "</td>";
+        if (names) {
+            page += "<td class=\"key\">";
+            append_html_text(page, record.name);
+            page += "</td>";
+        }
+        const auto cells = record_cells(record, columns);
+        for (std::size_t c = 0; c < cells.size(); ++c) append_cell(page, cells[c], kinds[c]);
+        page += "</tr>\n";
+    }
+    page += "</tbody></table></div>\n</section>\n";
+}
+
+}  // namespace
+
+std::string report_html(const ReportHeader& header, const RunChanges& changes) {
+    const std::vector<AreaTables> areas = group_by_area(changes);
+    std::size_t values = 0;
+    for (const TableChanges& table : changes)
+        for (const RecordChange& record : table.records) values += record.values.size();
+    std::string page;
+    page.reserve(32768 + values * 96);
+
+    append_head(page, header);
+    append_run_header(page, header, areas);
+    page += "<main>\n";
+    int table_number = 0;
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        const std::string id = "area-" + std::to_string(a + 1);
+        page += "<section class=\"area\" id=\"" + id + "\" aria-labelledby=\"" + id + "-title\">\n";
+        page += "<h2 id=\"" + id + "-title\">";
+        append_html_text(page, areas[a].area);
+        page += "</h2>\n<p class=\"filter\" data-js hidden><label>Show only the records whose ID or name "
+                "holds <input type=\"search\" data-filter autocomplete=\"off\"></label></p>\n";
+        for (const TableChanges* table : areas[a].tables)
+            append_table(page, std::string(areas[a].area), *table, ++table_number);
+        page += "</section>\n";
+    }
+    page += "</main>\n<script>";
+    page += PAGE_SCRIPT;
+    page += "</script>\n</body>\n</html>\n";
+    return page;
+}

@@ -1,0 +1,214 @@
+"""Checks report.html against the change log of the same run.
+
+    check_report_page.py FOLDER
+
+FOLDER holds report.html, change_log.txt and expected_svg_count (the report
+fixture writes them). The page is parsed with html.parser and must:
+- be valid UTF-8, declare it, and have its elements properly nested;
+- load nothing from elsewhere (no external script, style, image or link);
+- show the log's seed, escaped, in its header;
+- have one table per table of the log, in log order under the same areas,
+  with one body row per record of the log, showing its id and name, and for
+  each value "old → new" with the change and the colour class it calls for;
+- draw the charts the log calls for, each an <svg> with a <title>.
+"""
+
+import decimal
+import html.parser
+import pathlib
+import re
+import sys
+
+from change_log import decode, expected_charts, is_identifier, read_change_log, seed_of
+
+VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def shown(text):
+    """Text as the page shows it: control characters as \\xNN of their bytes."""
+    return "".join("".join("\\x%02x" % b for b in c.encode("utf-8"))
+                   if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F else c for c in text)
+
+
+def change(before, after):
+    """The change a cell shows, from the log's texts: exact decimal arithmetic
+    keeps as many fraction digits as the two values have."""
+    difference = decimal.Decimal(after) - decimal.Decimal(before)
+    if difference == 0:
+        return "\u00b10"
+    return ("+" if difference > 0 else "\u2212") + str(abs(difference))
+
+
+def direction(label, before, after):
+    old, new = decimal.Decimal(before), decimal.Decimal(after)
+    if is_identifier(label):
+        return "same" if old == new else "changed"
+    return "up" if new > old else "down" if new < old else "same"
+
+
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.open = []
+        self.tables = []
+        self.svgs = []  # the names of the elements directly inside each <svg>
+        self.charset = False
+        self.external = []
+        self.header_facts = {}
+        self._term = None
+        self._text = None  # where text goes: a list, or None
+        self._cell = None
+        self._in_delta = False
+        self._in_body = False
+
+    def handle_starttag(self, tag, attrs):
+        self._start(tag, dict(attrs))
+        if tag not in VOID:
+            self.open.append(tag)
+
+    def handle_startendtag(self, tag, attrs):
+        # <rect .../> and the like in SVG: opened and closed at once.
+        self._start(tag, dict(attrs))
+
+    def _start(self, tag, attrs):
+        if tag == "meta" and attrs.get("charset", "").lower() == "utf-8":
+            self.charset = True
+        for name in ("src", "href"):
+            if name in attrs and not attrs[name].startswith("#"):
+                self.external.append((tag, name, attrs[name]))
+        if tag == "link" or (tag == "script" and "src" in attrs):
+            self.external.append((tag, attrs))
+        if self.open and self.open[-1] == "svg":
+            self.svgs[-1].append(tag)
+        if tag == "svg":
+            self.svgs.append([])
+        if tag == "table" and "changes" in attrs.get("class", "").split():
+            self.tables.append({"area": attrs.get("data-area"), "table": attrs.get("data-table"),
+                                "columns": [], "rows": []})
+        elif tag == "tbody":
+            self._in_body = True
+        elif tag == "tr" and self._in_body:
+            self.tables[-1]["rows"].append([])
+        elif tag in ("th", "td") and self.tables:
+            self._cell = {"class": attrs.get("class", ""), "text": [], "delta": [],
+                          "new": attrs.get("data-new")}
+        elif tag == "span" and self._cell is not None and attrs.get("class") == "delta":
+            self._in_delta = True
+        elif tag in ("dt", "dd"):
+            self._text = []
+
+    def handle_endtag(self, tag):
+        if not self.open or self.open[-1] != tag:
+            fail("</%s> closes <%s> (open: %s)" % (tag, self.open[-1] if self.open else "nothing",
+                                                   " ".join(self.open[-6:])))
+        self.open.pop()
+        if tag == "tbody":
+            self._in_body = False
+        elif tag == "span":
+            self._in_delta = False
+        elif tag in ("th", "td") and self._cell is not None:
+            cell = {"class": self._cell["class"], "text": "".join(self._cell["text"]).strip(),
+                    "delta": "".join(self._cell["delta"]), "new": self._cell["new"]}
+            if tag == "th":
+                self.tables[-1]["columns"].append(cell["text"])
+            elif self._in_body:
+                self.tables[-1]["rows"][-1].append(cell)
+            self._cell = None
+        elif tag == "dt":
+            self._term = "".join(self._text)
+            self._text = None
+        elif tag == "dd":
+            self.header_facts[self._term] = "".join(self._text)
+            self._text = None
+
+    def handle_data(self, data):
+        if self._cell is not None:
+            (self._cell["delta"] if self._in_delta else self._cell["text"]).append(data)
+        if self._text is not None:
+            self._text.append(data)
+
+
+def check_table(table, logged):
+    where = "%s / %s" % (logged["area"], logged["table"])
+    records = logged["records"]
+    if len(table["rows"]) != len(records):
+        fail("%s: %d rows, the log has %d records" % (where, len(table["rows"]), len(records)))
+    has_names = any(record["name"] for record in records)
+    keys = 2 if has_names else 1
+    labels = table["columns"][keys:]
+    wanted_labels = []
+    for record in records:
+        wanted_labels += [label for label, _, _ in record["values"] if label not in wanted_labels]
+    if logged["table"] != "Monster Drops" and labels != wanted_labels:
+        fail("%s: columns %r, the log's labels %r" % (where, labels, wanted_labels))
+    for row, record in zip(table["rows"], records):
+        at = "%s id %s" % (where, record["id"])
+        if len(row) != keys + len(labels):
+            fail("%s: %d cells under %d columns" % (at, len(row), keys + len(labels)))
+        if row[0]["text"] != shown(record["id"]) or (has_names and row[1]["text"] != shown(record["name"])):
+            fail("%s: id/name cells %r" % (at, [cell["text"] for cell in row[:keys]]))
+        # Cells with values, in column order, against the log's values in
+        # order (a monster drop logs its items without their slot numbers).
+        filled = [(label, cell) for label, cell in zip(labels, row[keys:]) if cell["text"]]
+        if len(filled) != len(record["values"]):
+            fail("%s: %d filled cells, the log has %d values" % (at, len(filled), len(record["values"])))
+        for (label, cell), (logged_label, before, after) in zip(filled, record["values"]):
+            if logged["table"] != "Monster Drops" and label != logged_label:
+                fail("%s: %s under column %s" % (at, logged_label, label))
+            text = "%s \u2192 %s" % (before, after)
+            wanted_delta = "" if is_identifier(logged_label) else change(before, after)
+            wanted_class = direction(logged_label, before, after)
+            if (cell["text"], cell["delta"], cell["class"], cell["new"]) != (text, wanted_delta, wanted_class, after):
+                fail("%s %s: cell %r, wanted %r" % (at, logged_label, cell,
+                                                    (text, wanted_delta, wanted_class, after)))
+
+
+def main(folder):
+    folder = pathlib.Path(folder)
+    try:
+        text = (folder / "report.html").read_bytes().decode("utf-8")
+    except UnicodeDecodeError as error:
+        fail("report.html is not UTF-8: %s" % error)
+    if re.search(r"[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]", text):
+        fail("report.html holds a control character")
+    log_bytes = (folder / "change_log.txt").read_bytes()
+    log = read_change_log(log_bytes)
+
+    page = Page()
+    page.feed(text)
+    page.close()
+    if page.open:
+        fail("elements left open: %s" % " ".join(page.open))
+    if not page.charset:
+        fail("no <meta charset=\"utf-8\">")
+    if page.external:
+        fail("the page loads from elsewhere: %r" % page.external)
+    seed = shown(seed_of(decode(log_bytes)))
+    if page.header_facts.get("Seed") != seed:
+        fail("header seed %r, the log's %r" % (page.header_facts.get("Seed"), seed))
+
+    if [(t["area"], t["table"]) for t in page.tables] != [(t["area"], t["table"]) for t in log]:
+        fail("tables differ:\n  page %r\n  log  %r" % ([(t["area"], t["table"]) for t in page.tables],
+                                                     [(t["area"], t["table"]) for t in log]))
+    for table, logged in zip(page.tables, log):
+        check_table(table, logged)
+
+    charts = expected_charts(log)
+    written = int((folder / "expected_svg_count").read_text())
+    if not (len(page.svgs) == charts == written):
+        fail("%d charts on the page; the log calls for %d, the fixture expects %d" % (
+            len(page.svgs), charts, written))
+    for children in page.svgs:
+        if children[:2] != ["title", "desc"]:
+            fail("a chart does not start with <title> and <desc>: %r" % children[:3])
+    print("%d tables, %d rows and %d charts agree with the log" % (
+        len(page.tables), sum(len(t["rows"]) for t in page.tables), len(page.svgs)))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
