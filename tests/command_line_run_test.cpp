@@ -189,11 +189,18 @@ TEST(CommandLineRunTest, UsageErrorsExitWithTwoAndTouchNothing) {
 TEST(CommandLineRunTest, ADryRunWritesOnlyTheLogAndRestoreGivesTheOriginalBack) {
     Archive original, a;
     test::write_file(a.dir / "equipment.toml", "[equipment]\nenabled = true\nweapon_variance = 0.5\n");
-    const auto dry = test::run_tool(a.dir.path, "", {"--settings", "equipment.toml", "--seed", "d", "--dry-run"});
+    const auto dry = test::run_tool(a.dir.path, "", {"--settings", "equipment.toml", "--seed", "d", "--dry-run",
+                                                     "--report", "r.html", "--spoiler-json", "s.json"});
     EXPECT_EQ(dry.exit_code, 0) << dry.err;
     EXPECT_NE(dry.out.find("Dry run: the archive was not written.\n"), std::string::npos);
     EXPECT_EQ(test::file_difference(a.path, original.path), "");
-    EXPECT_EQ(test::folder_entries(a.dir.path), (Names{"GAME.PAC", "VelmoraWii_d.txt", "equipment.toml"}));
+    EXPECT_EQ(test::folder_entries(a.dir.path),
+              (Names{"GAME.PAC", "VelmoraWii_d.txt", "equipment.toml", "r.html", "s.json"}));
+    // The reports of the run: its weapons, in the page and in the spoiler file.
+    EXPECT_NE(test::read_file(a.dir / "r.html").find(">Weapons<"), std::string::npos);
+    const std::string spoiler = test::read_file(a.dir / "s.json");
+    EXPECT_NE(spoiler.find("\"seed\": \"d\""), std::string::npos);
+    EXPECT_NE(spoiler.find("\"table\": \"Weapons\""), std::string::npos);
     const std::string dry_log = test::read_file(a.dir / "VelmoraWii_d.txt");
 
     const auto saved = test::run_tool(a.dir.path, "", {"--settings", "equipment.toml", "--seed", "d", "--backup"});

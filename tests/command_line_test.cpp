@@ -105,6 +105,7 @@ TEST(CommandLineTest, UsageErrorsAreOneClearLine) {
         {{"A.PAC", "B.PAC"}, "two archives given: A.PAC and B.PAC"},
         {{"A", "--dry-run", "B", "C"}, "3 archives given: A, B and C"},
         {{"A", "--", "B\x1b"}, "two archives given: A and B\\x1B"},
+        {{""}, "the archive's name is empty"},
         {{"--settings", "s.toml", "--settings-string", "v1-AAA"},
          "--settings and --settings-string cannot be used together"},
         {{"--seed", "race42"}, "--seed needs --settings or --settings-string"},

@@ -180,6 +180,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (line.help || line.version) return line;
 
     if (archives.size() > 1) refuse(archives_given(archives));
+    // An empty name would reach no file; GAME.PAC is what leaving it out means.
+    if (archives.size() == 1 && archives.front().empty()) refuse("the archive's name is empty");
     if (archives.size() == 1) line.archive = archives.front();
     check_combination(line, given);
     return line;

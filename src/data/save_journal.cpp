@@ -64,8 +64,7 @@ std::string save_journal_path(const std::string& archive_path) {
 
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
                         const std::vector<Stretch>& before, const std::optional<Bytes>& record) {
-    Bytes out;
-    put_bytes(out, std::span(reinterpret_cast<const std::uint8_t*>(MAGIC.data()), MAGIC.size()));
+    Bytes out(MAGIC.begin(), MAGIC.end());
     put_number(out, VERSION, 4);
     put_number(out, static_cast<std::uint64_t>(archive_size), 8);
     put_number(out, before.size(), 4);

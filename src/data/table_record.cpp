@@ -105,8 +105,7 @@ TableHistory start_from_original_tables(GameImage& image) {
 }
 
 Bytes encode_table_record(const GameImage& image) {
-    Bytes out;
-    put_bytes(out, std::span(reinterpret_cast<const std::uint8_t*>(MAGIC.data()), MAGIC.size()));
+    Bytes out(MAGIC.begin(), MAGIC.end());
     put_number(out, TABLE_RECORD_VERSION, 4);
     put_number(out, image.windows.size(), 4);
     for (std::size_t i = 0; i < image.windows.size(); ++i) {
