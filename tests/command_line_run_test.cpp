@@ -113,7 +113,7 @@ TEST(CommandLineRunTest, SettingsFilesAndStringsGiveWhatTheDialogueGives) {
         EXPECT_EQ(settings.substr(0, 3), "v1-") << script.name;
         EXPECT_EQ(printed(asked.out, "Seed: "), seed) << script.name;
         const std::string file = test::read_file(dialogue.dir / "my settings.toml");
-        const std::string log = test::read_log(dialogue.dir / log_name);
+        const std::string log = test::read_log(dialogue.dir.path / test::utf8_path(log_name));
 
         const std::vector<std::vector<std::string>> command_lines = {
             {"--settings", "my settings.toml", "--seed", seed},
@@ -126,7 +126,7 @@ TEST(CommandLineRunTest, SettingsFilesAndStringsGiveWhatTheDialogueGives) {
             EXPECT_EQ(run.exit_code, 0) << script.name << " " << arguments[0] << ": " << run.err;
             EXPECT_EQ(run.err, "") << script.name;
             EXPECT_EQ(test::file_difference(other.path, dialogue.path), "") << script.name << " " << arguments[0];
-            EXPECT_EQ(test::read_log(other.dir / log_name), log) << script.name << " " << arguments[0];
+            EXPECT_EQ(test::read_log(other.dir.path / test::utf8_path(log_name)), log) << script.name << " " << arguments[0];
             // The last two lines are ready to share.
             const std::string tail = "Settings: " + settings + "\nSeed: " + seed + "\n";
             EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), tail.size())), tail)

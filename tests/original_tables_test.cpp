@@ -250,8 +250,11 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
     EXPECT_TRUE(fs::exists(a.dir / "GAME.PAC.velmora-journal"));
 }
 
+#ifndef _WIN32
+
 // An archive whose name leaves no room for the journal's suffix: its backup,
-// record and journal still fit, and it re-rolls like any other.
+// record and journal still fit, and it re-rolls like any other. (Windows caps
+// a whole path at 260 characters, so there a name this long fits nowhere.)
 TEST(OriginalTablesTest, AnArchiveWithALongNameIsBackedUpAndReRolled) {
     const std::string name = std::string(241, 'g') + ".PAC";  // 245 bytes
     const DirectRun direct(every_area("second"));
@@ -265,8 +268,6 @@ TEST(OriginalTablesTest, AnArchiveWithALongNameIsBackedUpAndReRolled) {
     EXPECT_EQ(test::folder_entries(a.dir.path),
               (Names{"VelmoraWii_first.txt", "VelmoraWii_second.txt", name, name + ".backup", name + ".velmora"}));
 }
-
-#ifndef _WIN32
 
 // A console that cannot be written ends the run before anything is saved.
 TEST(OriginalTablesTest, AConsoleThatCannotBeWrittenStopsTheRunFirst) {

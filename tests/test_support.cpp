@@ -41,6 +41,8 @@ TempDir::~TempDir() {
     fs::remove_all(path, ec);
 }
 
+fs::path utf8_path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());

@@ -20,6 +20,10 @@ struct TempDir {
     std::filesystem::path operator/(const std::string& name) const { return path / name; }
 };
 
+// A path from UTF-8 text, on Windows too, where a plain string would be read
+// in the system's code page.
+std::filesystem::path utf8_path(const std::string& text);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 

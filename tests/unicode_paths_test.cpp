@@ -21,8 +21,6 @@ using Names = std::vector<std::string>;
 
 constexpr std::uint32_t ARCHIVE_SEED = 9;
 
-fs::path utf8_path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
 std::string utf8_name(const fs::path& path) {
     const std::u8string name = path.filename().u8string();
     return std::string(name.begin(), name.end());
@@ -65,10 +63,10 @@ TEST(UnicodePathsTest, ArchivesInFoldersOfAnyLanguageAndSeedsOfAnyLettersWork) {
 
     for (const Case& c : cases) {
         test::TempDir top;
-        const fs::path folder = top.path / utf8_path(c.folder);
+        const fs::path folder = top.path / test::utf8_path(c.folder);
         fs::create_directory(folder);
         // Made under a plain name, which any file API takes, then renamed.
-        const fs::path archive = folder / utf8_path(c.archive);
+        const fs::path archive = folder / test::utf8_path(c.archive);
         archive_maker::make_archive((top / "GAME.PAC").string(), ARCHIVE_SEED);
         fs::rename(top / "GAME.PAC", archive);
 
@@ -78,7 +76,7 @@ TEST(UnicodePathsTest, ArchivesInFoldersOfAnyLanguageAndSeedsOfAnyLettersWork) {
         Names expected{c.archive, c.archive + ".backup", c.archive + ".velmora", log_name};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(utf8_entries(folder), expected) << c.folder;
-        EXPECT_EQ(test::file_difference(folder / utf8_path(c.archive + ".backup"), original / "GAME.PAC"), "")
+        EXPECT_EQ(test::file_difference(folder / test::utf8_path(c.archive + ".backup"), original / "GAME.PAC"), "")
             << c.folder;
 
         // The same answers in a plain folder, for the archive and log to compare.
@@ -86,7 +84,7 @@ TEST(UnicodePathsTest, ArchivesInFoldersOfAnyLanguageAndSeedsOfAnyLettersWork) {
         archive_maker::make_archive((plain / "GAME.PAC").string(), ARCHIVE_SEED);
         test::run_tool(plain.path, test::answer_script(equipment_and_prices("", c.seed)));
         EXPECT_EQ(test::file_difference(archive, plain / "GAME.PAC"), "") << c.folder;
-        EXPECT_EQ(test::read_log(folder / utf8_path(log_name)), test::read_log(plain / utf8_path(log_name)))
+        EXPECT_EQ(test::read_log(folder / test::utf8_path(log_name)), test::read_log(plain.path / test::utf8_path(log_name)))
             << c.folder;
 
         // A re-roll reads the record beside the archive, under its own name.

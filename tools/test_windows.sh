@@ -26,6 +26,22 @@ cmake --build "$build" -j 2
 status=0
 ctest --test-dir "$build" -j 2 --output-on-failure || status=$?
 
+# The .exe carries its icon (resource type 3) and version information
+# (type 16) with the product's name and version, as Explorer shows them.
+echo "=== version information and icon ==="
+resources=$(x86_64-w64-mingw32-objdump -p "$build/velmora-randomizer.exe" | sed -n '/Resource Directory section/,$p')
+for type in 0x000003 0x00000e 0x000010; do
+  grep -q "Entry: ID: $type" <<<"$resources" || { echo "resource type $type missing from the .exe"; status=1; }
+done
+python3 - "$build/velmora-randomizer.exe" "$(sed -n 's/^project(velmora-randomizer VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" <<'PY' || status=1
+import sys
+exe, version = open(sys.argv[1], "rb").read(), sys.argv[2]
+for key, value in (("ProductName", "Velmora Wii Randomizer"), ("ProductVersion", version), ("FileVersion", version)):
+    if (key + "\0").encode("utf-16-le") not in exe or value.encode("utf-16-le") not in exe:
+        sys.exit(f"the .exe lacks its {key} ({value})")
+print(f"version information: Velmora Wii Randomizer {version}")
+PY
+
 # The same answers on Linux and Windows: the same archive, the same log.
 echo "=== Linux and Windows results compared ==="
 cmake -S . -B build/linux -DVELMORA_TESTS=OFF >/dev/null

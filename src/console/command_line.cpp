@@ -122,6 +122,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     CLI::App app{"velmora-randomizer"};
     app.set_help_flag();  // help is printed by the entry, from usage_text()
     app.allow_extras();   // unknown options are refused below, in one line
+    // The same command line on every platform: on Windows, "/restore" is a
+    // file's name, not an option.
+    app.allow_windows_style_options(false);
 
     // Every option may be given several times as far as CLI11 is concerned,
     // so that "given more than once" can be told apart here.

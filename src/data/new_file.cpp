@@ -97,6 +97,9 @@ NewFile prepare_new_file(const std::string& target, std::span<const std::uint8_t
 
 std::optional<Bytes> read_whole_file(const std::string& path) {
     std::error_code error;
+    // Said the same way everywhere: Windows would only deny the access.
+    if (fs::is_directory(platform::native_path(path), error))
+        fatal("cannot read " + shown_name(path) + ": " + std::make_error_code(std::errc::is_a_directory).message());
     platform::File file = platform::open_existing(path, platform::Access::read, error);
     if (!file.is_open()) {
         if (error == std::errc::no_such_file_or_directory) return std::nullopt;
