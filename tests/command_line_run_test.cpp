@@ -186,6 +186,41 @@ TEST(CommandLineRunTest, UsageErrorsExitWithTwoAndTouchNothing) {
     }
 }
 
+// A report, a settings file or a log named like the archive, or like a file
+// it needs, would replace it: the run stops before writing anything.
+TEST(CommandLineRunTest, NoOutputFileReplacesTheArchive) {
+    const Archive original;
+    struct Case {
+        std::string name;
+        std::string archive;
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a report", "GAME.PAC", {"GAME.PAC", "--report", "GAME.PAC"},
+         "error: will not write GAME.PAC: it is GAME.PAC, which the archive needs\n"},
+        {"a settings file", "GAME.PAC", {"GAME.PAC", "--write-settings", "./GAME.PAC.velmora"},
+         "error: will not write ./GAME.PAC.velmora: it is GAME.PAC.velmora, which the archive needs\n"},
+        // The log of the seed "GAME.PAC" takes the archive's name here.
+        {"the log", "VelmoraWii_GAME.PAC.txt", {"VelmoraWii_GAME.PAC.txt"},
+         "error: will not write VelmoraWii_GAME.PAC.txt: it is VelmoraWii_GAME.PAC.txt, which the archive "
+         "needs\n"},
+    };
+    // Every area off, the seed GAME.PAC, and the log asked for or not.
+    const auto areas_off = [](const std::string& log) { return "0\n0\n0\n0\n0\n0\n0\n0\n0\nGAME.PAC\n" + log + "\n"; };
+    for (const Case& c : cases) {
+        Archive a;
+        fs::rename(a.path, a.dir / c.archive);
+        test::run_tool(a.dir.path, c.archive + "\n0\n" + areas_off("0"));  // a first run makes the record
+        const Names entries = test::folder_entries(a.dir.path);
+        const auto run = test::run_tool(a.dir.path, "0\n" + areas_off("1"), c.arguments);
+        EXPECT_EQ(run.exit_code, 1) << c.name;
+        EXPECT_EQ(run.err, c.error) << c.name;
+        EXPECT_EQ(test::folder_entries(a.dir.path), entries) << c.name;
+        EXPECT_EQ(test::file_difference(a.dir / c.archive, original.path), "") << c.name;
+    }
+}
+
 TEST(CommandLineRunTest, ADryRunWritesOnlyTheLogAndRestoreGivesTheOriginalBack) {
     Archive original, a;
     test::write_file(a.dir / "equipment.toml", "[equipment]\nenabled = true\nweapon_variance = 0.5\n");

@@ -5,12 +5,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "console/version.h"
 #include "data/fatal.h"
 
 namespace {
-
-// Kept in step with the banner of the dialogue.
-constexpr const char* VERSION = "1.6";
 
 struct ValueOption {
     const char* name;
@@ -196,7 +194,7 @@ CommandLine parse_command_line(int argc, char** argv) {
     return parse_command_line(args);
 }
 
-std::string version_text() { return std::string("velmora-randomizer ") + VERSION; }
+std::string version_text() { return "velmora-randomizer " + std::string(TOOL_VERSION); }
 
 std::string usage_text() {
     return R"(Usage: velmora-randomizer [ARCHIVE] [OPTIONS]

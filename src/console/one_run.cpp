@@ -9,8 +9,11 @@
 #include "console/questions.h"
 #include "console/settings_file.h"
 #include "console/settings_string.h"
+#include "console/version.h"
 #include "data/archive_save.h"
+#include "data/fatal.h"
 #include "data/file_format.h"
+#include "data/save_journal.h"
 #include "platform/platform.h"
 #include "randomizers/run_order.h"
 #include "report/report.h"
@@ -51,7 +54,7 @@ RunOptions settings_for_run(Console& console, const CommandLine& line,
 std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& line) {
     std::vector<ExtraFile> files;
     if (line.report || line.spoiler_json) {
-        const ReportHeader header{run.options.seed, encode_settings(run.options), "1.6",
+        const ReportHeader header{run.options.seed, encode_settings(run.options), std::string(TOOL_VERSION),
                                   file_name_of(run.image.path),
                                   short_digest(tables_digest(run.image, &HeldWindow::original))};
         if (line.report)
@@ -64,6 +67,15 @@ std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& li
         files.push_back({*line.write_settings,
                          prepare_new_file(*line.write_settings, bytes_of(settings_file_text(run.options)))});
     return files;
+}
+
+// A file the run writes must not be one the archive needs: a report named
+// like the archive, or a seed that names the log like it, would replace it.
+void refuse_to_overwrite_the_archive(const std::string& archive_path, const std::string& output) {
+    for (const std::string& kept : {archive_path, table_record_path(archive_path), save_journal_path(archive_path),
+                                    archive_path + ".backup"})
+        if (same_file(output, kept))
+            fatal("will not write " + shown_name(output) + ": it is " + shown_name(kept) + ", which the archive needs");
 }
 
 }  // namespace
@@ -91,6 +103,11 @@ void run_once(Console& console, const std::string& archive_path, const CommandLi
     // interruption from here on waits until every file is complete.
     platform::HeldInterruptions held;
     std::optional<NewFile> log;
+    std::vector<std::string> outputs;
+    if (run.options.save_log) outputs.push_back(log_file_name(run.options.seed));
+    for (const auto* asked : {&line.report, &line.spoiler_json, &line.write_settings})
+        if (*asked) outputs.push_back(**asked);
+    for (const std::string& output : outputs) refuse_to_overwrite_the_archive(archive_path, output);
     if (run.options.save_log) log.emplace(prepare_output_log(run.log, run.options.seed));
     std::vector<ExtraFile> extra_files = prepare_extra_files(run, line);
 

@@ -7,6 +7,7 @@
 #include "console/one_run.h"
 #include "console/settings_file.h"
 #include "console/settings_string.h"
+#include "console/version.h"
 #include "data/archive_save.h"
 #include "data/backup.h"
 #include "data/fatal.h"
@@ -17,6 +18,7 @@
 namespace {
 
 void say_banner(Console& console) {
+    static_assert(TOOL_VERSION == "1.6", "the banner shows the version");
     say(console, " -V1.6---------------------------------- ");
     say(console, " VELMORA WII RANDOMIZER");
     say(console, " --------------------------------------- \n");

@@ -135,6 +135,11 @@ std::string companion_path(const std::string& archive_path, std::string_view suf
     return archive_path.substr(0, name_at) + std::string(name.substr(0, keep)) + tag + std::string(suffix);
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return fs::equivalent(platform::native_path(a), platform::native_path(b), error) && !error;
+}
+
 void require_regular_file(const std::string& path, const char* action) {
     const std::string failed = std::string("cannot ") + action + " " + shown_name(path) + ": ";
     if (path.find('\0') != std::string::npos) fatal(failed + "a file name cannot hold a NUL byte");

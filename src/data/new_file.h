@@ -51,6 +51,10 @@ std::optional<Bytes> read_whole_file(const std::string& path);
 // keeps the start of the archive's name and a digest of all of it instead.
 std::string companion_path(const std::string& archive_path, std::string_view suffix);
 
+// Whether both paths name one existing file (the same name, a link to it, or
+// a hard link).
+bool same_file(const std::string& a, const std::string& b);
+
 // Ends the program unless `path` names a regular file that can be opened.
 // `action` is "read" or "write", for the message.
 void require_regular_file(const std::string& path, const char* action);
