@@ -32,7 +32,12 @@ MIB = 1 << 20
 SIZES = [256 * MIB, 2048 * MIB]
 
 # Path, backup, then every area on with its shuffle, multiplier and
-# variances, prices on, exploits on, a seed and the log.
+# variances, prices on, exploits on, a seed and the log. Every run takes a
+# seed of its own: a run starts from the original tables, so the same seed
+# twice would find the archive holding its result already and write nothing.
+RUN_NUMBER = iter(range(1, 1 << 30))
+
+
 def answers(backup):
     return "\n".join([
         "GAME.PAC", "1" if backup else "0",
@@ -42,7 +47,7 @@ def answers(backup):
         "1", "1", "1.5", "0.5",                         # monsters
         "1", "1", "1",                                  # consumables, shops, drops
         "1", "10", "0.5", "1",                          # prices
-        "1", "bench", "1",                              # exploits, seed, log
+        "1", f"bench{next(RUN_NUMBER)}", "1",           # exploits, seed, log
     ]) + "\n"
 
 
@@ -95,6 +100,19 @@ def tool_run(folder, backup, flushes=True):
     return seconds, rss
 
 
+def flush_time(folder):
+    """The flushes of one full run as strace -T times them: (calls, seconds).
+    strace slows the calls' entry and exit, not the flushes themselves."""
+    with tempfile.NamedTemporaryFile("r") as trace:
+        stdin = tempfile.TemporaryFile()
+        stdin.write(answers(False).encode())
+        stdin.seek(0)
+        subprocess.run(["strace", "-qq", "-T", "-e", "trace=fsync,fdatasync", "-o", trace.name, TOOL],
+                       cwd=folder, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times = [float(line.rsplit("<", 1)[1].rstrip(">\n")) for line in trace if "<" in line]
+    return len(times), sum(times)
+
+
 def median_of(measure, cold=False):
     results = []
     for _ in range(RUNS):
@@ -126,6 +144,9 @@ def main():
             row["read"] = median_of(read)[0]
             row["run"] = median_of(run)
             row["run without flushes"] = median_of(lambda: tool_run(folder, False, flushes=False))
+            flushes = [flush_time(folder) for _ in range(RUNS)]
+            row["flush calls"] = flushes[0][0]
+            row["flush seconds"] = statistics.median(f[1] for f in flushes)
             if size == SIZES[-1]:
                 copy = os.path.join(folder, "copy.PAC")
                 def cp():
@@ -167,14 +188,15 @@ def main():
                              f"{ms(row[run_key][0])} | {mib(row[run_key][1])} |")
     lines += [
         "",
-        "What the flushes to the disk cost (warm cache): a full run, and the same run under eatmydata.",
+        "What the flushes to the disk cost (warm cache): a full run, the same run under eatmydata "
+        "(every flush a no-op), and the time spent in the flush calls themselves (strace -T).",
         "",
-        "| Archive | full run | without flushes | the flushes |",
-        "|---|---|---|---|",
+        "| Archive | full run | without flushes | flush calls | time in them |",
+        "|---|---|---|---|---|",
     ]
     for size, row in rows.items():
         lines.append(f"| {size // MIB} MiB | {ms(row['run'][0])} | {ms(row['run without flushes'][0])} | "
-                     f"{ms(row['run'][0] - row['run without flushes'][0])} |")
+                     f"{row['flush calls']} | {ms(row['flush seconds'])} |")
     lines += [
         "",
         "| 2 GiB, warm cache | `cp` | `cp` + flush | run with backup | without flushes | peak RSS |",

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(g++ cmake make libcli11-dev libtomlplusplus-dev)
 case "${1:-build}" in
   test) packages+=(libgtest-dev libpcre2-dev python3 strace chromium python3-jsonschema) ;;
-  bench) packages+=(python3 time eatmydata) ;;
+  bench) packages+=(python3 time eatmydata strace) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libpcre2-dev) ;;
   windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
   mingw) packages+=(g++-mingw-w64-x86-64-posix) ;;

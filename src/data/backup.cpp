@@ -1,6 +1,6 @@
 #include "data/backup.h"
 
-#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -30,14 +30,14 @@ void make_backup(const std::string& archive_path) {
     // A piece of zeros is not written: the copy gets a hole there, as `cp`
     // makes one, and the length set at the end reads it back as zeros.
     Bytes piece(std::size_t{1} << 20);
+    const Bytes zeros(piece.size(), 0);
     std::int64_t length = 0;
     for (;;) {
         stop_if_asked();
         const std::size_t got = platform::read_at(archive, length, piece, error);
         if (error) fatal("cannot read " + shown_name(archive_path) + ": " + error.message());
         const auto bytes = std::span(piece).first(got);
-        if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != 0; }))
-            write_new_file(*backup, length, bytes);
+        if (std::memcmp(bytes.data(), zeros.data(), bytes.size()) != 0) write_new_file(*backup, length, bytes);
         length += static_cast<std::int64_t>(got);
         if (got < piece.size()) break;
     }
