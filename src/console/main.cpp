@@ -4,6 +4,7 @@
 // command line runs it from settings, restores the original tables, or
 // starts the dialogue on a given (or dropped) archive.
 #include <exception>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,16 @@ int report_error(Console& console, std::ostream& errors, const std::string& mess
     return status;
 }
 
+// Dropped on the .exe, an archive comes as a whole path while the working
+// folder is wherever Windows chose; the change log, written to the working
+// folder, belongs beside the archive instead.
+void work_beside_a_dropped_archive(const CommandLine& line) {
+    if (!line.archive || !platform::owns_console_window()) return;
+    const std::filesystem::path archive = platform::native_path(*line.archive);
+    std::error_code ignored;
+    if (archive.is_absolute()) std::filesystem::current_path(archive.parent_path(), ignored);
+}
+
 int run_program(Console& console, std::ostream& errors, const std::vector<std::string>& arguments) {
     try {
         const CommandLine line =
@@ -34,6 +45,7 @@ int run_program(Console& console, std::ostream& errors, const std::vector<std::s
             console.out.flush();
             return 0;
         }
+        work_beside_a_dropped_archive(line);
         switch (line.mode()) {
             case RunMode::Restore: restore_original_tables(console, line.archive.value_or("GAME.PAC")); break;
             case RunMode::Settings: run_from_settings(console, line); break;
