@@ -33,11 +33,6 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-std::string file_name_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 RunOptions settings_for_run(Console& console, const CommandLine& line,
                             const std::optional<RunOptions>& settings) {
     if (!settings) return ask_run_options(console);
@@ -55,7 +50,7 @@ std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& li
     std::vector<ExtraFile> files;
     if (line.report || line.spoiler_json) {
         const ReportHeader header{run.options.seed, encode_settings(run.options), std::string(TOOL_VERSION),
-                                  file_name_of(run.image.path),
+                                  std::string(file_name_of(run.image.path)),
                                   short_digest(tables_digest(run.image, &HeldWindow::original))};
         if (line.report)
             files.push_back({*line.report, prepare_new_file(*line.report, bytes_of(report_html(header, run.changes)))});

@@ -115,11 +115,15 @@ std::optional<Bytes> read_whole_file(const std::string& path) {
     return bytes;
 }
 
+std::string_view file_name_of(std::string_view path) {
+    const std::size_t slash = path.find_last_of(SEPARATORS);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 std::string companion_path(const std::string& archive_path, std::string_view suffix) {
     constexpr std::size_t longest_name = 255;  // bytes, on the common file systems
-    const std::size_t slash = archive_path.find_last_of(SEPARATORS);
-    const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-    const std::string_view name = std::string_view(archive_path).substr(name_at);
+    const std::string_view name = file_name_of(archive_path);
+    const std::size_t name_at = archive_path.size() - name.size();
     if (name.size() + suffix.size() <= longest_name) return archive_path + std::string(suffix);
 
     static constexpr char hex[] = "0123456789abcdef";

@@ -46,6 +46,9 @@ NewFile prepare_new_file(const std::string& target, std::span<const std::uint8_t
 // there but cannot be read ends the program.
 std::optional<Bytes> read_whole_file(const std::string& path);
 
+// The last part of a path: the file's name.
+std::string_view file_name_of(std::string_view path);
+
 // The name of a file that goes with the archive: the archive's name and
 // `suffix`, in its folder. A name that would be too long for the file system
 // keeps the start of the archive's name and a digest of all of it instead.
