@@ -19,10 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Tests (and gtest_discover_tests at build time) start the .exe files through
-# Wine, quietly, in a Wine prefix of their own inside the build tree.
+# Wine, quietly, in a Wine prefix of their own inside the build tree; the
+# wrapper starts again a program that Wine failed to start at all.
 find_program(VELMORA_WINE NAMES wine wine64 PATHS /usr/lib/wine)
 if(VELMORA_WINE)
   set(VELMORA_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for the tests")
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEDEBUG=-all WINEPREFIX=${VELMORA_WINEPREFIX} ${VELMORA_WINE})
+      sh ${CMAKE_CURRENT_LIST_DIR}/../tools/wine_run.sh ${VELMORA_WINE} ${VELMORA_WINEPREFIX})
 endif()
