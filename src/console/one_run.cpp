@@ -11,6 +11,7 @@
 #include "console/settings_string.h"
 #include "console/version.h"
 #include "data/archive_save.h"
+#include "data/backup.h"
 #include "data/fatal.h"
 #include "data/file_format.h"
 #include "data/save_journal.h"
@@ -68,7 +69,7 @@ std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& li
 // like the archive, or a seed that names the log like it, would replace it.
 void refuse_to_overwrite_the_archive(const std::string& archive_path, const std::string& output) {
     for (const std::string& kept : {archive_path, table_record_path(archive_path), save_journal_path(archive_path),
-                                    archive_path + ".backup"})
+                                    backup_path(archive_path)})
         if (same_file(output, kept))
             fatal("will not write " + shown_name(output) + ": it is " + shown_name(kept) + ", which the archive needs");
 }

@@ -10,6 +10,8 @@
 #include "data/table_record.h"
 #include "platform/platform.h"
 
+std::string backup_path(const std::string& archive_path) { return archive_path + ".backup"; }
+
 void make_backup(const std::string& archive_path) {
     // The archive is read, and its record checked, before anything is created.
     GameImage image = load_game_image(archive_path);
@@ -21,7 +23,7 @@ void make_backup(const std::string& archive_path) {
     // Ctrl-C stops the copy between two pieces, and the partial copy goes
     // with it, before the program ends as it would have.
     platform::HeldInterruptions held;
-    std::optional<NewFile> backup = start_new_file(archive_path + ".backup");
+    std::optional<NewFile> backup = start_new_file(backup_path(archive_path));
     const auto stop_if_asked = [&backup] {
         if (!platform::interruption_requested()) return;
         backup.reset();
@@ -44,7 +46,7 @@ void make_backup(const std::string& archive_path) {
     if (!platform::resize(backup->file, length, error)) {
         const std::string reason = error.message();
         backup.reset();
-        fatal("cannot write " + shown_name(archive_path + ".backup") + ": " + reason);
+        fatal("cannot write " + shown_name(backup_path(archive_path)) + ": " + reason);
     }
     if (randomized)
         for (const HeldWindow& window : image.windows)

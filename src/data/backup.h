@@ -5,6 +5,9 @@
 
 #include <string>
 
+// "<archive>.backup", beside the archive.
+std::string backup_path(const std::string& archive_path);
+
 // Copies `archive_path` through a temporary file, so an earlier backup
 // survives a failed or interrupted copy.
 void make_backup(const std::string& archive_path);
