@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/command_line.h"
-#include "console/settings_file.h"
-#include "console/settings_string.h"
+#include "settings/settings_file.h"
+#include "settings/settings_string.h"
 #include "data/fatal.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "console/version.h"
+#include "run/version.h"
 #include "data/fatal.h"
 
 namespace {

@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-// A command line, settings string or settings file the tool cannot use. The
-// entry prints "error: <message> (try --help)" and exits with status 2.
-struct UsageError {
-    std::string message;
-};
+#include "settings/usage_error.h"
+
 
 enum class RunMode {
     Dialogue,  // the questions, pass after pass

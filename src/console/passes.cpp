@@ -5,9 +5,9 @@
 
 #include "console/console.h"
 #include "console/one_run.h"
-#include "console/settings_file.h"
-#include "console/settings_string.h"
-#include "console/version.h"
+#include "settings/settings_file.h"
+#include "settings/settings_string.h"
+#include "run/version.h"
 #include "data/archive_save.h"
 #include "data/backup.h"
 #include "data/fatal.h"

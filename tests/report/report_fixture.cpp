@@ -16,7 +16,7 @@
 #include <string>
 
 #include "archive_maker.h"
-#include "console/settings_string.h"
+#include "settings/settings_string.h"
 #include "data/table_record.h"
 #include "draw_replay.h"
 #include "randomizers/run_order.h"

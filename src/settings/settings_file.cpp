@@ -1,4 +1,4 @@
-#include "console/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #define TOML_FLOAT_CHARCONV 1
 #include <toml++/toml.h>
 
-#include "console/command_line.h"
-#include "console/settings_string.h"
+#include "settings/usage_error.h"
+#include "settings/settings_string.h"
 #include "data/fatal.h"
 #include "data/new_file.h"
 #include "run/change_log.h"

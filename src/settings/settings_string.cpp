@@ -1,4 +1,4 @@
-#include "console/settings_string.h"
+#include "settings/settings_string.h"
 
 #include <bit>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/command_line.h"
+#include "settings/usage_error.h"
 #include "data/fatal.h"
 
 namespace {
