@@ -87,6 +87,9 @@ TEST(DialogueTest, BackupAnswersByParityAndTheBackupEqualsTheArchive) {
                           {"0", false}, {"2", false}, {"-2", false}, {"-0", false}};
     for (const Case& c : cases) {
         Fixture f;
+        // A first pass leaves the record, by which the tool knows the tables
+        // are the original ones: then a backup replaces an older one.
+        test::run_tool(f.dir.path, "\n0\n" + all_areas_off("s", "0"));
         test::write_file(f.dir / "GAME.PAC.backup", "an older backup");
         const auto result = test::run_tool(f.dir.path, "\n" + c.answer + "\n" + all_areas_off("s", "0"));
         EXPECT_EQ(result.err, "error: end of input\n") << c.answer;
@@ -268,7 +271,9 @@ TEST(DialogueTest, FatalErrorsLeaveTheArchiveAndTheFolderAsTheyWere) {
     }
 }
 
-TEST(DialogueTest, ALogNameTooLongFailsAfterTheSave) {
+// A seed that makes the log's name too long stops the run before the save:
+// nothing is written, the record included.
+TEST(DialogueTest, ALogNameTooLongStopsTheRunBeforeTheSave) {
     Fixture f;
     const std::string seed(300, 's');
     const auto result = test::run_tool(f.dir.path, "\n0\n" + all_areas_off(seed));
@@ -283,9 +288,9 @@ TEST(DialogueTest, ALogNameTooLongFailsAfterTheSave) {
 #else
     EXPECT_EQ(result.err, failed + "File name too long\n");
 #endif
-    EXPECT_NE(result.out.find("Writing to GAME.PAC...\nDone.\nWriting to output log...\n"), std::string::npos);
-    EXPECT_EQ(result.out.substr(result.out.size() - 25), "Writing to output log...\n");
-    EXPECT_EQ(test::folder_entries(f.dir.path), (std::vector<std::string>{"GAME.PAC", "GAME.PAC.velmora"}));
+    EXPECT_EQ(result.out, test::BANNER + PATH_PROMPT + BACKUP_PROMPT + PROMPTS_ALL_AREAS_OFF);
+    EXPECT_EQ(test::read_file(f.dir / "GAME.PAC"), f.archive);
+    EXPECT_EQ(test::folder_entries(f.dir.path), (std::vector<std::string>{"GAME.PAC"}));
 }
 
 }  // namespace

@@ -311,7 +311,10 @@ struct Folder {
             archive = small / "GAME.PAC";
             fs::copy_file(dir / "GAME.PAC", archive);
         }
+        // An older backup is replaced only when the record says the tables
+        // are not randomized.
         test::write_file(dir / "GAME.PAC.backup", "an older backup");
+        test::write_record_of_original_tables(dir / "GAME.PAC");
     }
     // Lets user nobody work in the folder as its owner would, when the tests
     // run as root; anyone else owns the folder already.
@@ -423,7 +426,8 @@ TEST(FaultsTest, RefusedOrFailingWritesLeaveTheArchiveAndTheEarlierBackup) {
         EXPECT_EQ(ended.err, c.error) << c.name;
         EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "") << c.name;
         EXPECT_EQ(test::read_file(f.dir / "GAME.PAC.backup"), "an older backup") << c.name;
-        EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup"})) << c.name;
+        EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}))
+            << c.name;
     }
 }
 
@@ -440,10 +444,9 @@ TEST(FaultsTest, FaultsAtTheEndOfARunLeaveTheArchiveCompletelyRandomized) {
         bool read_only_folder;  // made read-only before the last answer
         std::string error;      // empty when a signal ends the tool
     };
-    const std::string long_seed(300, 'n');
+    // (A log name too long for the file system stops the run before the save:
+    // FileHandlingTest.OutputsThatCannotBeWrittenStopTheRunBeforeTheSave.)
     const Case cases[] = {
-        {"log name too long", long_seed, "1", 0, false,
-         "error: cannot write " + ("VelmoraWii_" + long_seed).substr(0, 256) + "...: File name too long\n"},
         {"interrupt once writing has begun", "w", "1", SIGINT, false, ""},
         {"termination request once writing has begun", "w", "1", SIGTERM, false, ""},
     };
@@ -568,7 +571,7 @@ TEST(FaultsTest, AnArchiveChangedAfterTheLoadIsNotWritten) {
         if (fs::is_regular_file(status)) {
             EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", snapshot / "GAME.PAC"), "") << c.name;
         }
-        Names entries{"GAME.PAC", "GAME.PAC.backup"};
+        Names entries{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"};
         if (!fs::exists(status)) entries.erase(entries.begin());
         EXPECT_EQ(test::folder_entries(f.dir.path), entries) << c.name;
     }
@@ -625,7 +628,11 @@ TEST(FaultsTest, AnInterruptedRunLeavesTheArchiveAndNoPartialBackup) {
 // every run leaves them as they are, whether it writes a log or not, and the
 // archive may itself carry such a name.
 TEST(FaultsTest, FilesNamedLikeTemporariesAreLeftAlone) {
-    const Names bystanders{".velmora-00000000.tmp", "GAME.PAC.backup.partial", "VelmoraWii.partial"};
+    // The tool's own temporaries are ".velmora-" and 8 lowercase hex digits;
+    // one that no run holds is a killed run's litter, which the next run
+    // removes (FileHandlingTest.TemporariesThatNoRunHoldsAreRemoved).
+    const Names bystanders{".velmora-0000000.tmp", ".velmora-0000000G.tmp", "GAME.PAC.backup.partial",
+                           "VelmoraWii.partial"};
     for (const std::string log : {"1", "0"}) {
         for (const std::string archive : {"GAME.PAC", "VelmoraWii.partial"}) {
             Folder f(false);
@@ -643,7 +650,8 @@ TEST(FaultsTest, FilesNamedLikeTemporariesAreLeftAlone) {
                     EXPECT_EQ(test::read_file(f.dir / name), "a file of the player's: " + name) << what;
                 }
             Names entries = bystanders;
-            entries.insert(entries.end(), {"GAME.PAC.backup", archive + ".backup", archive + ".velmora"});
+            entries.insert(entries.end(),
+                           {"GAME.PAC.backup", "GAME.PAC.velmora", archive + ".backup", archive + ".velmora"});
             if (archive == "GAME.PAC") entries.push_back("GAME.PAC");
             if (log == "1") entries.push_back("VelmoraWii_next.txt");
             std::sort(entries.begin(), entries.end());
@@ -697,7 +705,7 @@ TEST(FaultsTest, UnusablePathsAndAnswersEndTheProgramAndTouchNothing) {
         EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "") << c.name;
         EXPECT_EQ(test::read_file(f.dir / "GAME.PAC.backup"), "an older backup") << c.name;
         EXPECT_EQ(test::folder_entries(f.dir.path),
-                  (Names{"GAME.PAC", "GAME.PAC.backup", "PIPE", "SECRET.PAC", "sub"}))
+                  (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", "PIPE", "SECRET.PAC", "sub"}))
             << c.name;
     }
 }

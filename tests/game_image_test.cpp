@@ -104,15 +104,35 @@ TEST(GameImageTest, WritesOutsideTheTablesAreFatal) {
 TEST(GameImageTest, BackupReplacesAnEarlierOneOnlyWhenTheCopySucceeds) {
     test::TempDir dir;
     const std::string path = small_archive(dir);
+    test::write_record_of_original_tables(path);
     test::write_file(dir / "GAME.PAC.backup", "old backup");
-    make_backup(path);
-    EXPECT_EQ(test::read_file(dir / "GAME.PAC.backup"), test::read_file(path));
-    EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup"}));
+    EXPECT_EQ(make_backup(path), BackupResult::made);
+    EXPECT_EQ(test::file_difference(dir / "GAME.PAC.backup", path), "");
+    EXPECT_EQ(test::folder_entries(dir.path),
+              (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}));
 
     test::write_file(dir / "MISSING.PAC.backup", "keep me");
     EXPECT_THROW(make_backup((dir / "MISSING.PAC").string()), FatalError);
     EXPECT_EQ(test::read_file(dir / "MISSING.PAC.backup"), "keep me");
     EXPECT_THROW(make_backup(dir.path.string()), FatalError);  // a folder is no archive
+}
+
+// Without a record the tool cannot tell whether the tables are randomized,
+// and an earlier backup may be the only untouched copy: it is kept. So it is
+// when the tables are not the ones the record holds.
+TEST(GameImageTest, AnEarlierBackupIsKeptWhenTheTablesMayBeRandomized) {
+    test::TempDir dir;
+    const std::string path = small_archive(dir);
+    test::write_file(dir / "GAME.PAC.backup", "old backup");
+    EXPECT_EQ(make_backup(path), BackupResult::kept_without_record);
+    EXPECT_EQ(test::read_file(dir / "GAME.PAC.backup"), "old backup");
+
+    test::write_record_of_original_tables(path);
+    archive_maker::write_sparse_archive(path, ARCHIVE_END_OF_TABLES, {{WEAPON_TABLE, {9, 9, 9, 9}}});
+    EXPECT_EQ(make_backup(path), BackupResult::kept_tables_replaced);
+    EXPECT_EQ(test::read_file(dir / "GAME.PAC.backup"), "old backup");
+    EXPECT_EQ(test::folder_entries(dir.path),
+              (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // original archive.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -174,7 +178,25 @@ TEST(OriginalTablesTest, AnUnusableRecordStopsTheRunBeforeAnythingIsWritten) {
              fs::remove(r);
              fs::create_directory(r);
          },
-         "error: cannot read GAME.PAC.velmora: Is a directory\n"},
+         "error: cannot read GAME.PAC.velmora: Is a directory" + advice},
+        // Read whole, a record of any size would take as much memory.
+        {"8 GiB long", [](const fs::path& r) { fs::resize_file(r, std::uintmax_t{8} << 30); },
+         "error: GAME.PAC.velmora is 8589934592 bytes long, far too long for a file of this tool" + advice},
+#ifndef _WIN32
+        // Neither hangs the run nor is followed elsewhere.
+        {"a named pipe",
+         [](const fs::path& r) {
+             fs::remove(r);
+             ::mkfifo(r.c_str(), 0644);
+         },
+         "error: GAME.PAC.velmora is not a regular file" + advice},
+        {"a link to a file",
+         [](const fs::path& r) {
+             fs::rename(r, r.parent_path() / "elsewhere");
+             fs::create_symlink("elsewhere", r);
+         },
+         "error: GAME.PAC.velmora is not a regular file" + advice},
+#endif
     };
     const DirectRun first(every_area("first"));
     for (const Case& c : cases) {
@@ -214,10 +236,12 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
         // What a save cut short in its writes leaves: the journal holds the
         // bytes as they were, the archive some new ones, and the new record.
         const Bytes tables = bytes_at(a.path, WEAPON_TABLE);
+        Bytes written = tables;
+        written[10] ^= 0x5A;  // as flip_byte below
         const std::optional<Bytes> record_before =
             c.record_before ? std::optional<Bytes>(Bytes{'o', 'l', 'd'}) : std::nullopt;
         write_save_journal(a.path.string(), static_cast<std::int64_t>(fs::file_size(a.path)),
-                           {Stretch{WEAPON_TABLE, tables}}, record_before);
+                           {Stretch{WEAPON_TABLE, tables, written}}, record_before);
         const fs::path journal = a.dir / "GAME.PAC.velmora-journal";
         fs::resize_file(journal, fs::file_size(journal) - std::min<std::uintmax_t>(c.cut, fs::file_size(journal) - 1));
         if (c.played_back) {
@@ -238,16 +262,20 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
     }
 
     // A journal of an archive that has since changed its length is not
-    // played back into it.
+    // played back into it: it is set aside, and the run goes on.
     Archive a;
-    write_save_journal(a.path.string(), 12345, {Stretch{WEAPON_TABLE, Bytes{1, 2, 3}}}, std::nullopt);
+    write_save_journal(a.path.string(), 12345, {Stretch{WEAPON_TABLE, Bytes{1, 2, 3}, Bytes{4, 5, 6}}},
+                       std::nullopt);
     const auto result = test::run_tool(a.dir.path, "\n");
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "error: cannot put GAME.PAC back from GAME.PAC.velmora-journal: the archive is " +
-                              std::to_string(fs::file_size(a.path)) +
-                              " bytes long, and was 12345 when its save was cut short\n");
+    EXPECT_EQ(result.err, "error: end of input\n");
+    EXPECT_NE(result.out.find("The last save of this archive was interrupted, but the archive has changed since "
+                              "(it is " + std::to_string(fs::file_size(a.path)) +
+                              " bytes long, and was 12345): it is used as it is now, and the journal of that save "
+                              "is kept as GAME.PAC.velmora-journal-unplayed.\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(test::file_difference(a.path, original.path), "");
-    EXPECT_TRUE(fs::exists(a.dir / "GAME.PAC.velmora-journal"));
+    EXPECT_EQ(test::folder_entries(a.dir.path), (Names{"GAME.PAC", "GAME.PAC.velmora-journal-unplayed"}));
 }
 
 #ifndef _WIN32

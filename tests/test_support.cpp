@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "console/answers.h"
+#include "data/game_image.h"
+#include "data/table_record.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -109,6 +111,12 @@ std::string file_difference(const fs::path& a, const fs::path& b) {
         if (in_a.gcount() != in_b.gcount()) return "lengths differ";
         if (n == 0) return "";
     }
+}
+
+void write_record_of_original_tables(const fs::path& archive) {
+    const GameImage image = load_game_image(archive.string());
+    const Bytes record = encode_table_record(image);
+    write_file(archive.string() + ".velmora", std::string(record.begin(), record.end()));
 }
 
 std::vector<std::string> folder_entries(const fs::path& folder) {

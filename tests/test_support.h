@@ -38,6 +38,10 @@ std::string read_log(const std::filesystem::path& path);
 // Archives are compared in blocks: they reach past 186 MB.
 std::string file_difference(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Writes beside `archive` the table record that a save of it as it is would
+// leave: the tool then knows its tables for the original ones.
+void write_record_of_original_tables(const std::filesystem::path& archive);
+
 // The names of the entries of `folder`, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 

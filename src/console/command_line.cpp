@@ -7,6 +7,7 @@
 
 #include "run/version.h"
 #include "data/fatal.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -181,9 +182,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (line.help || line.version) return line;
 
     if (archives.size() > 1) refuse(archives_given(archives));
-    // An empty name would reach no file; GAME.PAC is what leaving it out means.
-    if (archives.size() == 1 && archives.front().empty()) refuse("the archive's name is empty");
     if (archives.size() == 1) line.archive = archives.front();
+    // Paths pasted in double quotes on Windows, where no name holds one.
+    for (std::optional<std::string>* path :
+         {&line.archive, &line.settings_file, &line.write_settings, &line.report, &line.spoiler_json})
+        if (*path) **path = platform::without_surrounding_quotes(**path);
+    // An empty name would reach no file; GAME.PAC is what leaving it out means.
+    if (line.archive && line.archive->empty()) refuse("the archive's name is empty");
     check_combination(line, given);
     return line;
 }

@@ -4,7 +4,6 @@
 // command line runs it from settings, restores the original tables, or
 // starts the dialogue on a given (or dropped) archive.
 #include <exception>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,10 +26,9 @@ int report_error(Console& console, std::ostream& errors, const std::string& mess
 // folder is wherever Windows chose; the change log, written to the working
 // folder, belongs beside the archive instead.
 void work_beside_a_dropped_archive(const CommandLine& line) {
-    if (!line.archive || !platform::owns_console_window()) return;
-    const std::filesystem::path archive = platform::native_path(*line.archive);
+    if (!line.archive || !platform::owns_console_window() || !platform::is_absolute(*line.archive)) return;
     std::error_code ignored;
-    if (archive.is_absolute()) std::filesystem::current_path(archive.parent_path(), ignored);
+    platform::change_working_folder(std::string(platform::folder_part_of(*line.archive)), ignored);
 }
 
 int run_program(Console& console, std::ostream& errors, const std::vector<std::string>& arguments) {

@@ -51,7 +51,7 @@ std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& li
     std::vector<ExtraFile> files;
     if (line.report || line.spoiler_json) {
         const ReportHeader header{run.options.seed, encode_settings(run.options), std::string(TOOL_VERSION),
-                                  std::string(file_name_of(run.image.path)),
+                                  std::string(platform::file_name_of(run.image.path)),
                                   short_digest(tables_digest(run.image, &HeldWindow::original))};
         if (line.report)
             files.push_back({*line.report, prepare_new_file(*line.report, bytes_of(report_html(header, run.changes)))});
@@ -65,16 +65,36 @@ std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& li
     return files;
 }
 
-// A file the run writes must not be one the archive needs: a report named
-// like the archive, or a seed that names the log like it, would replace it.
-void refuse_to_overwrite_the_archive(const std::string& archive_path, const std::string& output) {
-    for (const std::string& kept : {archive_path, table_record_path(archive_path), save_journal_path(archive_path),
-                                    backup_path(archive_path)})
-        if (same_file(output, kept))
-            fatal("will not write " + shown_name(output) + ": it is " + shown_name(kept) + ", which the archive needs");
-}
-
 }  // namespace
+
+void check_output_names(const std::string& archive_path, const CommandLine& line,
+                        const std::optional<std::string>& log_name) {
+    struct Output {
+        std::string name;
+        std::string named_by;
+    };
+    std::vector<Output> outputs;
+    if (log_name) outputs.push_back({*log_name, "the change log"});
+    if (line.report) outputs.push_back({*line.report, "--report"});
+    if (line.spoiler_json) outputs.push_back({*line.spoiler_json, "--spoiler-json"});
+    if (line.write_settings) outputs.push_back({*line.write_settings, "--write-settings"});
+    // The archive's own files, also those that do not exist yet: a report
+    // named like the record would replace the record this very run makes.
+    const std::string kept[] = {archive_path, table_record_path(archive_path), save_journal_path(archive_path),
+                                backup_path(archive_path)};
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& output = outputs[i].name;
+        for (const std::string& file : kept)
+            if (names_one_place(output, file))
+                fatal("will not write " + shown_name(output) + ": it is " + shown_name(file) +
+                      ", which the archive needs");
+        for (std::size_t j = 0; j < i; ++j)
+            if (names_one_place(output, outputs[j].name))
+                fatal("will not write " + shown_name(output) + " twice: " + outputs[j].named_by + " and " +
+                      outputs[i].named_by + " both name it");
+        require_writable_name(output);
+    }
+}
 
 void say_table_history(Console& console, TableHistory history) {
     if (history == TableHistory::randomized_before)
@@ -99,11 +119,8 @@ void run_once(Console& console, const std::string& archive_path, const CommandLi
     // interruption from here on waits until every file is complete.
     platform::HeldInterruptions held;
     std::optional<NewFile> log;
-    std::vector<std::string> outputs;
-    if (run.options.save_log) outputs.push_back(log_file_name(run.options.seed));
-    for (const auto* asked : {&line.report, &line.spoiler_json, &line.write_settings})
-        if (*asked) outputs.push_back(**asked);
-    for (const std::string& output : outputs) refuse_to_overwrite_the_archive(archive_path, output);
+    check_output_names(archive_path, line,
+                       run.options.save_log ? std::optional(log_file_name(run.options.seed)) : std::nullopt);
     if (run.options.save_log) log.emplace(prepare_output_log(run.log, run.options.seed));
     std::vector<ExtraFile> extra_files = prepare_extra_files(run, line);
 

@@ -17,5 +17,12 @@ struct Console;
 void run_once(Console& console, const std::string& archive_path, const CommandLine& line,
               const std::optional<RunOptions>& settings);
 
+// Ends the program before anything is written unless every file the run
+// would write can take its name: none is a file the archive needs (its
+// record, journal and backup too, before they exist), no two share a name,
+// and each name can be made. `log_name` is the change log's, if one is saved.
+void check_output_names(const std::string& archive_path, const CommandLine& line,
+                        const std::optional<std::string>& log_name);
+
 // Tells the player when the run does not start from the tables in the file.
 void say_table_history(Console& console, TableHistory history);

@@ -8,6 +8,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_string.h"
 #include "run/version.h"
+#include "data/archive_lock.h"
 #include "data/archive_save.h"
 #include "data/backup.h"
 #include "data/fatal.h"
@@ -25,17 +26,22 @@ void say_banner(Console& console) {
 }
 
 // A journal left by an interrupted save is played back as soon as the
-// archive's path is known, before anything reads the archive. A dry run
-// writes nothing, so it stops instead.
-void play_back_interrupted_save(Console& console, const std::string& path, bool dry_run) {
+// archive is locked, before anything reads it. A dry run writes nothing, so
+// it stops instead.
+void settle_interrupted_save(Console& console, const std::string& path, bool dry_run) {
     if (dry_run) {
         if (save_journal_exists(path))
             fatal("the last save of " + shown_name(path) +
                   " was interrupted; start the tool once without --dry-run to put it back");
         return;
     }
-    if (play_back_save_journal(path))
+    const Recovery recovery = recover_interrupted_save(path);
+    if (recovery.what == Recovery::played_back)
         say(console, "The last save of this archive was interrupted; the archive is back as it was before it.");
+    if (recovery.what == Recovery::set_aside)
+        say(console, "The last save of this archive was interrupted, but the archive has changed since (" +
+                         recovery.why + "): it is used as it is now, and the journal of that save is kept as " +
+                         shown_name(recovery.set_aside_as) + ".");
 }
 
 void back_up(Console& console, const std::string& path, bool dry_run) {
@@ -44,8 +50,20 @@ void back_up(Console& console, const std::string& path, bool dry_run) {
         return;
     }
     say(console, "Making backup, this might take a while...");
-    make_backup(path);
-    say(console, "Done.");
+    const std::string backup = shown_name(backup_path(path)), archive = shown_name(path);
+    switch (make_backup(path)) {
+        case BackupResult::made: say(console, "Done."); return;
+        case BackupResult::kept_without_record:
+            say(console, backup + " was kept: " + archive +
+                             " has no record of its original tables, so its tables may be randomized. Move " + backup +
+                             " away to back up the archive as it is now.");
+            return;
+        case BackupResult::kept_tables_replaced:
+            say(console, backup + " was kept: " + archive +
+                             "'s tables differ from the ones this tool recorded. Move " + backup +
+                             " away to back up the archive as it is now.");
+            return;
+    }
 }
 
 std::string archive_of(const CommandLine& line) { return line.archive.value_or("GAME.PAC"); }
@@ -62,12 +80,15 @@ void run_passes(Console& console, const CommandLine& line) {
             given.reset();
             say(console, "Archive: " + path);
         } else {
-            path = ask(console,
-                       "Type in path to game.pac file (or leave blank for 'GAME.PAC'). "
-                       "This will take a while to load.> ");
+            path = platform::without_surrounding_quotes(
+                ask(console,
+                    "Type in path to game.pac file (or leave blank for 'GAME.PAC'). "
+                    "This will take a while to load.> "));
             if (path.empty()) path = "GAME.PAC";
         }
-        play_back_interrupted_save(console, path, line.dry_run);
+        const ArchiveLock lock = lock_archive(path);
+        settle_interrupted_save(console, path, line.dry_run);
+        check_output_names(path, line, std::nullopt);
         if (ask_yes_no(console, "Make a backup of the .pac file? [0-1] (Recommended if you haven't yet)> "))
             back_up(console, path, line.dry_run);
         run_once(console, path, line, std::nullopt);
@@ -80,13 +101,16 @@ void run_from_settings(Console& console, const CommandLine& line) {
     const std::string path = archive_of(line);
     say_banner(console);
     say(console, "Archive: " + path);
-    play_back_interrupted_save(console, path, line.dry_run);
+    const ArchiveLock lock = lock_archive(path);
+    settle_interrupted_save(console, path, line.dry_run);
+    check_output_names(path, line, std::nullopt);
     if (line.backup) back_up(console, path, line.dry_run);
     run_once(console, path, line, settings);
 }
 
 void restore_original_tables(Console& console, const std::string& archive_path) {
-    play_back_interrupted_save(console, archive_path, false);
+    const ArchiveLock lock = lock_archive(archive_path);
+    settle_interrupted_save(console, archive_path, false);
     GameImage image = load_game_image(archive_path);
     const std::string name = shown_name(archive_path);
     switch (start_from_original_tables(image)) {

@@ -1,7 +1,6 @@
 #include "data/archive_save.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -37,29 +36,18 @@ std::vector<Change> changes_of(const GameImage& image) {
     return changes;
 }
 
-std::span<const std::uint8_t> part(const Bytes& bytes, const Change& change) {
-    return std::span(bytes).subspan(static_cast<std::size_t>(change.begin),
-                                    static_cast<std::size_t>(change.end - change.begin));
+Bytes part(const Bytes& bytes, const Change& change) {
+    return Bytes(bytes.begin() + change.begin, bytes.begin() + change.end);
 }
 
-// Writes the stretches as the run leaves them (`new_bytes`) or as they were
-// loaded. Writing the new ones stops at the first failure; putting the old
-// ones back goes on past one, to put back whatever it can.
-bool write_changes(const platform::File& file, const GameImage& image,
-                   const std::vector<Change>& changes, bool new_bytes, std::error_code& error) {
-    bool written = true;
+std::vector<Stretch> stretches_of(const GameImage& image, const std::vector<Change>& changes) {
+    std::vector<Stretch> stretches;
     for (const Change& change : changes) {
         const HeldWindow& window = image.windows[change.window];
-        std::error_code failed;
-        if (!platform::write_at(file, window.offset + change.begin,
-                                part(new_bytes ? window.bytes : window.loaded, change), failed)) {
-            if (written) error = failed;
-            written = false;
-            if (new_bytes) return false;
-        }
+        stretches.push_back(
+            Stretch{window.offset + change.begin, part(window.loaded, change), part(window.bytes, change)});
     }
-    if (written && !platform::flush_to_disk(file, error)) written = false;
-    return written;
+    return stretches;
 }
 
 // Whether every table window of the file holds the bytes it had at load.
@@ -74,15 +62,35 @@ bool tables_as_loaded(const platform::File& file, const GameImage& image) {
     return true;
 }
 
-// The file must still be the one that was loaded: same date, same length,
-// same table bytes. Anything else means another program replaced or changed
-// it, and writing our stretches into it would corrupt it.
+// The file must still be the one that was loaded: the same file, date and
+// length, the same table bytes. Anything else means another program replaced
+// or changed it, and writing our stretches into it would corrupt it.
 bool still_as_loaded(const platform::File& file, const GameImage& image) {
     std::error_code error;
-    const auto modified = std::filesystem::last_write_time(platform::native_path(image.path), error);
-    if (error || modified != image.modified) return false;
-    if (platform::size_of(file, error) != image.file_size || error) return false;
+    const platform::FileInfo now = platform::info_of(file, error);
+    if (error || !platform::same_file(now, image.loaded_as) || now.modified != image.loaded_as.modified ||
+        now.size != image.file_size)
+        return false;
     return tables_as_loaded(file, image);
+}
+
+bool write_stretches(const platform::File& file, const std::vector<Stretch>& stretches, std::error_code& error) {
+    for (const Stretch& stretch : stretches)
+        if (!platform::write_at(file, stretch.offset, stretch.after, error)) return false;
+    return platform::flush_to_disk(file, error);
+}
+
+// After a failure once the journal is on the disk: the journal puts the
+// archive and the record back at once (the message of the failure says it
+// was not written), or, failing that, at the next start.
+[[noreturn]] void undo_and_fail(const std::string& archive_path, const std::string& message) {
+    bool put_back = false;
+    try {
+        put_back = recover_interrupted_save(archive_path).what == Recovery::played_back;
+    } catch (const FatalError&) {
+    }
+    fatal(put_back ? message
+                   : message + "; the next start of the tool puts " + shown_name(archive_path) + " back as it was");
 }
 
 }  // namespace
@@ -97,33 +105,28 @@ void save_game_image(const GameImage& image, const std::string& archive_path) {
         fatal(shown_name(archive_path) + " changed on disk after it was loaded; it was not written");
 
     const std::string record_path = table_record_path(archive_path);
+    const std::string untouched = "; " + shown_name(archive_path) + " was not written";
+    require_writable_name(record_path);
     NewFile record = prepare_new_file(record_path, encode_table_record(image));
-    const std::vector<Change> changes = changes_of(image);
-    if (!changes.empty()) {
-        std::vector<Stretch> before;
-        for (const Change& change : changes) {
-            const HeldWindow& window = image.windows[change.window];
-            const auto bytes = part(window.loaded, change);
-            before.push_back(Stretch{window.offset + change.begin, Bytes(bytes.begin(), bytes.end())});
-        }
-        write_save_journal(archive_path, image.file_size, before, read_whole_file(record_path));
-
-        if (!write_changes(file, image, changes, true, error)) {
-            const std::string reason = error.message();
-            // Put the loaded bytes back through a fresh handle, so nothing the
-            // failed one still holds can reach the file after them; reading
-            // the tables back tells whether the file is as it was.
-            platform::close(file, error);
-            platform::File again = platform::open_existing(archive_path, platform::Access::read_write, error);
-            if (again.is_open()) write_changes(again, image, changes, false, error);
-            const bool put_back = again.is_open() && tables_as_loaded(again, image);
-            if (!put_back)
-                fatal(failed + reason + "; the next start of the tool puts it back as it was");
-            remove_save_journal(archive_path);
-            fatal(failed + reason);
-        }
-        if (!platform::close(file, error)) fatal(failed + error.message());
+    const std::vector<Stretch> stretches = stretches_of(image, changes_of(image));
+    if (stretches.empty()) {
+        commit_new_file(record, untouched);
+        return;
     }
-    commit_new_file(record);
-    if (!changes.empty()) remove_save_journal(archive_path);
+    write_save_journal(archive_path, image.file_size, stretches,
+                       read_table_record_file(archive_path));
+    try {
+        commit_new_file(record);
+    } catch (const FatalError& failure) {
+        undo_and_fail(archive_path, failure.message);
+    }
+    if (!write_stretches(file, stretches, error) || !platform::close(file, error)) {
+        const std::string reason = error.message();
+        // Through a fresh handle, so nothing the failed one still holds can
+        // reach the file after the old bytes.
+        std::error_code ignored;
+        platform::close(file, ignored);
+        undo_and_fail(archive_path, failed + reason);
+    }
+    remove_save_journal(archive_path);
 }

@@ -2,15 +2,16 @@
 // leave it half old and half new:
 //
 //   1. the new table record is written under a temporary name and flushed;
-//   2. the journal takes the archive's bytes about to be overwritten, and the
-//      record as it was, and reaches the disk;
-//   3. the changed stretches are written into the archive, which is flushed;
-//   4. the new record takes its name;
+//   2. the journal takes the archive's bytes about to be overwritten, old and
+//      new, and the record as it was, and reaches the disk;
+//   3. the new record takes its name;
+//   4. the changed stretches are written into the archive, which is flushed;
 //   5. the journal is removed.
 //
-// Until step 5 the journal can put everything back (save_journal.h); a failed
-// write puts the bytes back at once. A folder that cannot take the record or
-// the journal stops the save before the archive is touched.
+// Until step 5 the journal can put everything back (save_journal.h), and a
+// failure puts it back at once. A folder that cannot take the record or the
+// journal, or a record that cannot be replaced, stops the save before the
+// archive is touched.
 #pragma once
 
 #include <string>

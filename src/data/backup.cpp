@@ -4,26 +4,35 @@
 #include <optional>
 #include <system_error>
 
+#include "data/companions.h"
 #include "data/fatal.h"
 #include "data/game_image.h"
 #include "data/new_file.h"
 #include "data/table_record.h"
 #include "platform/platform.h"
 
-std::string backup_path(const std::string& archive_path) { return archive_path + ".backup"; }
+std::string backup_path(const std::string& archive_path) { return companion_path(archive_path, ".backup"); }
 
-void make_backup(const std::string& archive_path) {
+BackupResult make_backup(const std::string& archive_path) {
     // The archive is read, and its record checked, before anything is created.
     GameImage image = load_game_image(archive_path);
-    const bool randomized = start_from_original_tables(image) == TableHistory::randomized_before;
+    const TableHistory history = start_from_original_tables(image);
+    const bool randomized = history == TableHistory::randomized_before;
+    const std::string target = backup_path(archive_path);
     std::error_code error;
+    if (history == TableHistory::no_record || history == TableHistory::replaced) {
+        if (platform::info_at(target, true, error).kind != platform::Kind::missing)
+            return history == TableHistory::no_record ? BackupResult::kept_without_record
+                                                      : BackupResult::kept_tables_replaced;
+    }
+    require_writable_name(target);
     const platform::File archive = platform::open_existing(archive_path, platform::Access::read, error);
     if (!archive.is_open()) fatal("cannot read " + shown_name(archive_path) + ": " + error.message());
 
     // Ctrl-C stops the copy between two pieces, and the partial copy goes
     // with it, before the program ends as it would have.
     platform::HeldInterruptions held;
-    std::optional<NewFile> backup = start_new_file(backup_path(archive_path));
+    std::optional<NewFile> backup = start_new_file(target);
     const auto stop_if_asked = [&backup] {
         if (!platform::interruption_requested()) return;
         backup.reset();
@@ -46,7 +55,7 @@ void make_backup(const std::string& archive_path) {
     if (!platform::resize(backup->file, length, error)) {
         const std::string reason = error.message();
         backup.reset();
-        fatal("cannot write " + shown_name(backup_path(archive_path)) + ": " + reason);
+        fatal("cannot write " + shown_name(target) + ": " + reason);
     }
     if (randomized)
         for (const HeldWindow& window : image.windows)
@@ -55,4 +64,5 @@ void make_backup(const std::string& archive_path) {
     stop_if_asked();
     commit_new_file(*backup);
     platform::release_interruptions();
+    return BackupResult::made;
 }

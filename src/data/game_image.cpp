@@ -32,12 +32,11 @@ GameImage load_game_image(const std::string& archive_path) {
     GameImage image;
     image.path = archive_path;
     std::error_code error;
-    image.modified = std::filesystem::last_write_time(platform::native_path(archive_path), error);
-    if (error) fatal(failed + error.message());
     const platform::File file = platform::open_existing(archive_path, platform::Access::read, error);
     if (!file.is_open()) fatal(failed + error.message());
-    image.file_size = platform::size_of(file, error);
+    image.loaded_as = platform::info_of(file, error);
     if (error) fatal(failed + error.message());
+    image.file_size = image.loaded_as.size;
 
     for (const TableWindow& table : TABLE_DIRECTORY) {
         HeldWindow window;

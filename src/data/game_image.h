@@ -8,10 +8,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/platform.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -26,7 +27,7 @@ struct HeldWindow {
 struct GameImage {
     std::string path;
     std::int64_t file_size = 0;
-    std::filesystem::file_time_type modified{};  // the file's date at load
+    platform::FileInfo loaded_as;  // which file it was at load, its date and length
     std::vector<HeldWindow> windows;  // one per table, in directory order
     std::vector<std::pair<std::int64_t, std::int64_t>> written;  // [begin, end) of each write
 };

@@ -1,25 +1,21 @@
 #include "data/new_file.h"
 
-#include <filesystem>
 #include <random>
 #include <system_error>
 #include <utility>
 
 #include "data/fatal.h"
-#include "data/sha512.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* SEPARATORS = "/\\";
-#else
-constexpr const char* SEPARATORS = "/";
-#endif
+constexpr std::string_view TEMPORARY_PREFIX = ".velmora-";
+constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+constexpr std::size_t TOKEN_DIGITS = 8;
 
-[[noreturn]] void cannot_write(NewFile& file, const std::error_code& error) {
-    const std::string message = "cannot write " + shown_name(file.target) + ": " + error.message();
+std::string reason_of(std::errc code) { return std::make_error_code(code).message(); }
+
+[[noreturn]] void cannot_write(NewFile& file, const std::string& reason, std::string_view after = {}) {
+    const std::string message = "cannot write " + shown_name(file.target) + ": " + reason + std::string(after);
     std::error_code ignored;
     platform::close(file.file, ignored);
     if (!file.temporary.empty()) platform::remove_file(file.temporary, ignored);
@@ -29,11 +25,19 @@ constexpr const char* SEPARATORS = "/";
 
 std::string temporary_name(const std::string& target, std::uint32_t token) {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string name = ".velmora-";
+    std::string name(platform::folder_part_of(target));
+    name += TEMPORARY_PREFIX;
     for (int shift = 28; shift >= 0; shift -= 4) name += hex[(token >> shift) & 0xF];
-    name += ".tmp";
-    const fs::path folder = fs::path(target).parent_path();
-    return folder.empty() ? name : (folder / name).string();
+    name += TEMPORARY_SUFFIX;
+    return name;
+}
+
+// Whether the open file still has `name`: a run cleaning up litter may have
+// removed a temporary between its creation and its lock.
+bool still_named(const platform::File& file, const std::string& name) {
+    std::error_code error;
+    const platform::FileInfo opened = platform::info_of(file, error);
+    return !error && platform::same_file(opened, platform::info_at(name, false, error)) && !error;
 }
 
 }  // namespace
@@ -59,33 +63,42 @@ NewFile start_new_file(const std::string& target) {
     // A name already taken, by another run or anyone else, is never reused.
     for (int attempt = 0; attempt < 64; ++attempt) {
         const std::string name = temporary_name(target, entropy());
-        file.file = platform::create_new(name, error);
-        if (file.file.is_open()) {
-            file.temporary = name;
-            return file;
+        platform::File created = platform::create_new(name, error);
+        if (!created.is_open()) {
+            if (error != std::errc::file_exists) break;
+            continue;
         }
-        if (error != std::errc::file_exists) break;
+        if (!platform::try_lock(created, error) || !still_named(created, name)) {
+            if (error) break;
+            continue;  // taken away as litter before it was locked: it is gone
+        }
+        file.file = std::move(created);
+        file.temporary = name;
+        return file;
     }
-    cannot_write(file, error);
+    cannot_write(file, error ? error.message() : reason_of(std::errc::file_exists));
 }
 
 void write_new_file(NewFile& file, std::int64_t offset, std::span<const std::uint8_t> bytes) {
     std::error_code error;
-    if (!platform::write_at(file.file, offset, bytes, error)) cannot_write(file, error);
+    if (!platform::write_at(file.file, offset, bytes, error)) cannot_write(file, error.message());
 }
 
 void finish_new_file(NewFile& file) {
     std::error_code error;
-    if (!platform::flush_to_disk(file.file, error) || !platform::close(file.file, error))
-        cannot_write(file, error);
+    if (!platform::flush_to_disk(file.file, error)) cannot_write(file, error.message());
 }
 
-void commit_new_file(NewFile& file) {
+void commit_new_file(NewFile& file, std::string_view after_failure) {
     std::error_code error;
-    if (!platform::replace_file(file.temporary, file.target, error)) cannot_write(file, error);
+    if (!platform::replace_file(file.temporary, file.target, error))
+        cannot_write(file, error.message(), after_failure);
     file.committed = true;
+    // Flushed before: closing now can only let go of the lock.
+    std::error_code ignored;
+    platform::close(file.file, ignored);
     if (!platform::flush_folder_of(file.target, error))
-        fatal("cannot write " + shown_name(file.target) + ": " + error.message());
+        fatal("cannot write " + shown_name(file.target) + ": " + error.message() + std::string(after_failure));
 }
 
 NewFile prepare_new_file(const std::string& target, std::span<const std::uint8_t> bytes) {
@@ -95,16 +108,36 @@ NewFile prepare_new_file(const std::string& target, std::span<const std::uint8_t
     return file;
 }
 
-std::optional<Bytes> read_whole_file(const std::string& path) {
+bool is_temporary_name(std::string_view name) {
+    const std::size_t length = TEMPORARY_PREFIX.size() + TOKEN_DIGITS + TEMPORARY_SUFFIX.size();
+    if (name.size() != length || name.substr(0, TEMPORARY_PREFIX.size()) != TEMPORARY_PREFIX ||
+        name.substr(length - TEMPORARY_SUFFIX.size()) != TEMPORARY_SUFFIX)
+        return false;
+    for (const char c : name.substr(TEMPORARY_PREFIX.size(), TOKEN_DIGITS))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+void remove_litter(const std::string& path) {
+    const std::string folder(platform::folder_part_of(path));
     std::error_code error;
-    // Said the same way everywhere: Windows would only deny the access.
-    if (fs::is_directory(platform::native_path(path), error))
-        fatal("cannot read " + shown_name(path) + ": " + std::make_error_code(std::errc::is_a_directory).message());
-    platform::File file = platform::open_existing(path, platform::Access::read, error);
-    if (!file.is_open()) {
-        if (error == std::errc::no_such_file_or_directory) return std::nullopt;
-        fatal("cannot read " + shown_name(path) + ": " + error.message());
+    for (const std::string& name : platform::folder_entries(folder, error)) {
+        if (!is_temporary_name(name)) continue;
+        const std::string temporary = folder + name;
+        // Only a regular file that no living run holds: the lock is taken
+        // before the name is checked, so a run that has just made it keeps it.
+        platform::File file = platform::open_own_file(temporary, error);
+        if (!file.is_open() || platform::info_of(file, error).kind != platform::Kind::regular || error) continue;
+        if (!platform::try_lock(file, error) || !still_named(file, temporary)) continue;
+        platform::remove_file(temporary, error);
     }
+}
+
+Bytes read_whole_file(const std::string& path) {
+    require_regular_file(path, "read");
+    std::error_code error;
+    platform::File file = platform::open_existing(path, platform::Access::read, error);
+    if (!file.is_open()) fatal("cannot read " + shown_name(path) + ": " + error.message());
     const std::int64_t size = platform::size_of(file, error);
     Bytes bytes(static_cast<std::size_t>(size > 0 ? size : 0));
     if (!error) {
@@ -115,42 +148,69 @@ std::optional<Bytes> read_whole_file(const std::string& path) {
     return bytes;
 }
 
-std::string_view file_name_of(std::string_view path) {
-    const std::size_t slash = path.find_last_of(SEPARATORS);
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string companion_path(const std::string& archive_path, std::string_view suffix) {
-    constexpr std::size_t longest_name = 255;  // bytes, on the common file systems
-    const std::string_view name = file_name_of(archive_path);
-    const std::size_t name_at = archive_path.size() - name.size();
-    if (name.size() + suffix.size() <= longest_name) return archive_path + std::string(suffix);
-
-    static constexpr char hex[] = "0123456789abcdef";
-    const auto digest = sha512(name);
-    std::string tag = "~";
-    for (int i = 0; i < 4; ++i) {
-        tag += hex[digest[static_cast<std::size_t>(i)] >> 4];
-        tag += hex[digest[static_cast<std::size_t>(i)] & 0xF];
+std::optional<Bytes> read_own_file(const std::string& path, std::int64_t largest_size, std::string_view advice) {
+    const std::string failed = "cannot read " + shown_name(path) + ": ";
+    std::error_code error;
+    platform::FileInfo info = platform::info_at(path, false, error);
+    if (error) fatal(failed + error.message());
+    if (info.kind == platform::Kind::missing) return std::nullopt;
+    platform::File file;
+    if (info.kind == platform::Kind::regular) {
+        file = platform::open_own_file(path, error);
+        if (!file.is_open()) fatal(failed + error.message());
+        info = platform::info_of(file, error);  // what was opened, should the name have changed
+        if (error) fatal(failed + error.message());
     }
-    std::size_t keep = longest_name - suffix.size() - tag.size();
-    // Cut between two characters, not inside one.
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    return archive_path.substr(0, name_at) + std::string(name.substr(0, keep)) + tag + std::string(suffix);
+    if (info.kind == platform::Kind::folder)
+        fatal(failed + reason_of(std::errc::is_a_directory) + std::string(advice));
+    if (info.kind != platform::Kind::regular)
+        fatal(shown_name(path) + " is not a regular file" + std::string(advice));
+    if (info.size > largest_size)
+        fatal(shown_name(path) + " is " + std::to_string(info.size) + " bytes long, far too long for a file of this tool" +
+              std::string(advice));
+    Bytes bytes(static_cast<std::size_t>(info.size));
+    const std::size_t got = platform::read_at(file, 0, bytes, error);
+    if (!error && got != bytes.size()) error = std::make_error_code(std::errc::io_error);
+    if (error) fatal(failed + error.message());
+    return bytes;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return fs::equivalent(platform::native_path(a), platform::native_path(b), error) && !error;
+    std::error_code error_a, error_b;
+    return platform::same_file(platform::info_at(a, true, error_a), platform::info_at(b, true, error_b)) &&
+           !error_a && !error_b;
+}
+
+bool names_one_place(const std::string& a, const std::string& b) {
+    if (same_file(a, b)) return true;
+    std::error_code error_a, error_b;
+    const std::string full_a = platform::full_path(a, error_a), full_b = platform::full_path(b, error_b);
+    return !error_a && !error_b && platform::same_name(full_a, full_b);
 }
 
 void require_regular_file(const std::string& path, const char* action) {
     const std::string failed = std::string("cannot ") + action + " " + shown_name(path) + ": ";
     if (path.find('\0') != std::string::npos) fatal(failed + "a file name cannot hold a NUL byte");
     std::error_code error;
-    const fs::file_status status = fs::status(platform::native_path(path), error);
+    const platform::FileInfo info = platform::info_at(path, true, error);
     if (error) fatal(failed + error.message());
-    if (fs::is_directory(status))
-        fatal(failed + std::make_error_code(std::errc::is_a_directory).message());
-    if (!fs::is_regular_file(status)) fatal(failed + "not a regular file");
+    switch (info.kind) {
+        case platform::Kind::missing: fatal(failed + reason_of(std::errc::no_such_file_or_directory));
+        case platform::Kind::folder: fatal(failed + reason_of(std::errc::is_a_directory));
+        case platform::Kind::regular: return;
+        default: fatal(failed + "not a regular file");
+    }
+}
+
+void require_writable_name(const std::string& path) {
+    const std::string failed = "cannot write " + shown_name(path) + ": ";
+    if (path.find('\0') != std::string::npos) fatal(failed + "a file name cannot hold a NUL byte");
+    if (platform::file_name_of(path).empty()) fatal(failed + reason_of(std::errc::is_a_directory));
+    std::error_code error;
+    const platform::FileInfo info = platform::info_at(path, false, error);
+    if (error) fatal(failed + error.message());
+    if (info.kind == platform::Kind::folder) fatal(failed + reason_of(std::errc::is_a_directory));
+    if (info.kind == platform::Kind::other) fatal(failed + "not a regular file");
+    if (!platform::name_fits(path)) fatal(failed + reason_of(std::errc::filename_too_long));
+    if (!platform::may_replace(path, error)) fatal(failed + reason_of(std::errc::operation_not_permitted));
 }

@@ -4,7 +4,9 @@
 //
 // A temporary gets a short random name of its own (".velmora-XXXXXXXX.tmp"),
 // is created only if no file has that name, and is removed on every failure,
-// so the tool never touches a file it did not make.
+// so the tool never touches a file it did not make. While it lives, the run
+// that made it holds its lock: a temporary nobody holds was left by a run
+// that was killed, and the next run beside it removes it (remove_litter).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,7 @@ struct NewFile {
 
     std::string target;
     std::string temporary;
-    platform::File file;
+    platform::File file;  // open, and locked, until committed or removed
     bool committed = false;
 };
 
@@ -34,30 +36,45 @@ struct NewFile {
 // they fail, after removing the temporary.
 NewFile start_new_file(const std::string& target);
 void write_new_file(NewFile& file, std::int64_t offset, std::span<const std::uint8_t> bytes);
-// Flushes the temporary to the disk and closes it; it can then be committed.
+// Flushes the temporary to the disk; it can then be committed.
 void finish_new_file(NewFile& file);
-// The temporary takes the target's name, durably.
-void commit_new_file(NewFile& file);
+// The temporary takes the target's name, durably. `after_failure` is added to
+// the message of a failure.
+void commit_new_file(NewFile& file, std::string_view after_failure = {});
 
 // A finished temporary holding `bytes`, ready to commit.
 NewFile prepare_new_file(const std::string& target, std::span<const std::uint8_t> bytes);
 
-// The whole file, or nothing when there is no file at `path`; a file that is
-// there but cannot be read ends the program.
-std::optional<Bytes> read_whole_file(const std::string& path);
+// Whether `name` is one of the tool's temporaries by its name.
+bool is_temporary_name(std::string_view name);
 
-// The last part of a path: the file's name.
-std::string_view file_name_of(std::string_view path);
+// Removes the temporaries beside `path` that no run holds any more: what a
+// killed run left. Anything else named like them stays.
+void remove_litter(const std::string& path);
 
-// The name of a file that goes with the archive: the archive's name and
-// `suffix`, in its folder. A name that would be too long for the file system
-// keeps the start of the archive's name and a digest of all of it instead.
-std::string companion_path(const std::string& archive_path, std::string_view suffix);
+// A user's file read whole (a settings file): a link is followed; a missing
+// file or anything but a regular file ends the program.
+Bytes read_whole_file(const std::string& path);
+
+// One of the tool's own small files read whole (the record, the journal): a
+// link at its name, a named pipe, a folder or a file larger than
+// `largest_size` ends the program with `advice` added, as does a file that
+// cannot be read. Nothing when there is no file.
+std::optional<Bytes> read_own_file(const std::string& path, std::int64_t largest_size, std::string_view advice);
 
 // Whether both paths name one existing file (the same name, a link to it, or
 // a hard link).
 bool same_file(const std::string& a, const std::string& b);
 
+// Whether both paths name one place: one existing file, or one name in one
+// folder, whether a file has it yet or not.
+bool names_one_place(const std::string& a, const std::string& b);
+
 // Ends the program unless `path` names a regular file that can be opened.
 // `action` is "read" or "write", for the message.
 void require_regular_file(const std::string& path, const char* action);
+
+// Ends the program, before anything is written, unless a file of the tool's
+// can later take the name `path` by a rename: it is not a folder or a named
+// pipe, its name fits the file system, and the folder lets it be replaced.
+void require_writable_name(const std::string& path);

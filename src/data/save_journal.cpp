@@ -1,10 +1,10 @@
 #include "data/save_journal.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "data/companions.h"
 #include "data/fatal.h"
 #include "data/file_format.h"
 #include "data/new_file.h"
@@ -14,9 +14,13 @@
 namespace {
 
 constexpr std::string_view MAGIC{"VLMRJNL\0", 8};
-constexpr std::uint32_t VERSION = 1;
+constexpr std::uint32_t VERSION = 2;
+constexpr std::uint32_t VERSION_WITHOUT_NEW_BYTES = 1;
+// Two copies of the tables and a record: well under a megabyte.
+constexpr std::int64_t LARGEST_JOURNAL = 4 << 20;
 
 struct Journal {
+    std::uint64_t version = VERSION;
     std::int64_t archive_size = 0;
     std::vector<Stretch> stretches;
     std::optional<Bytes> record;
@@ -27,19 +31,24 @@ std::optional<Journal> decode(const Bytes& file, const std::string& path) {
     FileReader in(file);
     const auto magic = in.bytes(MAGIC.size());
     if (in.damaged || !std::equal(magic.begin(), magic.end(), MAGIC.begin())) return std::nullopt;
-    const auto version = in.number(4);
-    if (version != VERSION)
-        fatal(shown_name(path) + " was written in format " + std::to_string(version) +
+    Journal journal;
+    journal.version = in.number(4);
+    if (journal.version != VERSION && journal.version != VERSION_WITHOUT_NEW_BYTES)
+        fatal(shown_name(path) + " was written in format " + std::to_string(journal.version) +
               ", which this version of velmora-randomizer cannot play back; start the version "
               "that was saving the archive when it stopped");
-    Journal journal;
     journal.archive_size = static_cast<std::int64_t>(in.number(8));
     const auto count = in.number(4);
     for (std::uint64_t i = 0; i < count && !in.damaged; ++i) {
         Stretch stretch;
         stretch.offset = static_cast<std::int64_t>(in.number(8));
-        const auto bytes = in.bytes(in.number(4));
-        stretch.bytes.assign(bytes.begin(), bytes.end());
+        const auto length = in.number(4);
+        const auto before = in.bytes(length);
+        stretch.before.assign(before.begin(), before.end());
+        if (journal.version == VERSION) {
+            const auto after = in.bytes(length);
+            stretch.after.assign(after.begin(), after.end());
+        }
         journal.stretches.push_back(std::move(stretch));
     }
     if (in.number(1) == 1) {
@@ -50,28 +59,64 @@ std::optional<Journal> decode(const Bytes& file, const std::string& path) {
     return journal;
 }
 
-void remove_durably(const std::string& path, const std::string& what_for) {
+void remove_durably(const std::string& path, const std::string& what_next) {
     std::error_code error;
     if (!platform::remove_file(path, error) || !platform::flush_folder_of(path, error))
-        fatal("cannot remove " + shown_name(path) + what_for + ": " + error.message());
+        fatal("cannot remove " + shown_name(path) + ": " + error.message() + what_next);
+}
+
+// Why the archive does not hold what the journal's save left, or "". Marks
+// the stretches that need their old bytes back: a stretch the save never
+// reached is left alone, so a disk that refuses writes there cannot stop
+// the rest from being put back.
+std::string mismatch(const platform::File& archive, const Journal& journal, std::vector<bool>& to_write) {
+    std::error_code error;
+    const std::int64_t size = platform::size_of(archive, error);
+    if (error) return error.message();
+    if (size != journal.archive_size)
+        return "it is " + std::to_string(size) + " bytes long, and was " + std::to_string(journal.archive_size);
+    const bool without_new_bytes = journal.version == VERSION_WITHOUT_NEW_BYTES;
+    for (const Stretch& stretch : journal.stretches) {
+        Bytes now(stretch.before.size());
+        if (platform::read_at(archive, stretch.offset, now, error) != now.size() || error)
+            return error ? error.message() : "it ends too early";
+        // Byte by byte: a write cut short by a power loss may leave a stretch
+        // part old and part new.
+        for (std::size_t i = 0; i < now.size() && !without_new_bytes; ++i)
+            if (now[i] != stretch.before[i] && now[i] != stretch.after[i])
+                return "its tables hold other bytes than that save left";
+        to_write.push_back(now != stretch.before);
+    }
+    return "";
+}
+
+// The first free name of "<archive>.velmora-journal-unplayed", "-2", ...
+std::string set_aside_name(const std::string& archive_path) {
+    const std::string base = companion_of_file(archive_path, ".velmora-journal-unplayed");
+    for (int n = 1;; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        std::error_code error;
+        if (platform::info_at(name, false, error).kind == platform::Kind::missing && !error) return name;
+    }
 }
 
 }  // namespace
 
 std::string save_journal_path(const std::string& archive_path) {
-    return companion_path(archive_path, ".velmora-journal");
+    return companion_of_file(archive_path, ".velmora-journal");
 }
 
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
-                        const std::vector<Stretch>& before, const std::optional<Bytes>& record) {
+                        const std::vector<Stretch>& stretches, const std::optional<Bytes>& record) {
     Bytes out(MAGIC.begin(), MAGIC.end());
     put_number(out, VERSION, 4);
     put_number(out, static_cast<std::uint64_t>(archive_size), 8);
-    put_number(out, before.size(), 4);
-    for (const Stretch& stretch : before) {
+    put_number(out, stretches.size(), 4);
+    for (const Stretch& stretch : stretches) {
         put_number(out, static_cast<std::uint64_t>(stretch.offset), 8);
-        put_number(out, stretch.bytes.size(), 4);
-        put_bytes(out, stretch.bytes);
+        put_number(out, stretch.before.size(), 4);
+        put_bytes(out, stretch.before);
+        put_bytes(out, stretch.after);
     }
     put_number(out, record ? 1 : 0, 1);
     if (record) {
@@ -80,13 +125,14 @@ void write_save_journal(const std::string& archive_path, std::int64_t archive_si
     }
     seal(out);
 
+    // Created new: a link placed at its name is never followed, and nothing
+    // standing there is truncated.
     const std::string path = save_journal_path(archive_path);
     std::error_code error;
-    platform::File file = platform::create_or_truncate(path, error);
+    platform::File file = platform::create_new(path, error);
     if (!file.is_open()) fatal("cannot write " + shown_name(path) + ": " + error.message());
-    const bool written = platform::write_at(file, 0, out, error) &&
-                         platform::flush_to_disk(file, error) && platform::close(file, error) &&
-                         platform::flush_folder_of(path, error);
+    const bool written = platform::write_at(file, 0, out, error) && platform::flush_to_disk(file, error) &&
+                         platform::close(file, error) && platform::flush_folder_of(path, error);
     if (!written) {
         const std::string reason = error.message();
         std::error_code ignored;
@@ -97,40 +143,51 @@ void write_save_journal(const std::string& archive_path, std::int64_t archive_si
 }
 
 void remove_save_journal(const std::string& archive_path) {
-    remove_durably(save_journal_path(archive_path),
-                   "; the next start of the tool puts the archive back as it was before this save");
+    const std::string path = save_journal_path(archive_path);
+    const std::string archive = shown_name(archive_path);
+    std::error_code error;
+    if (!platform::remove_file(path, error))
+        fatal("cannot remove " + shown_name(path) + ": " + error.message() + "; " + archive +
+              " was written, and the next start of the tool puts it back as it was before this save");
+    if (!platform::flush_folder_of(path, error))
+        fatal("cannot remove " + shown_name(path) + " durably: " + error.message() + "; " + archive +
+              " was written, but should the system stop before its folder reaches the disk, the next start "
+              "of the tool puts it back as it was before this save");
 }
 
 bool save_journal_exists(const std::string& archive_path) {
     // A name the system cannot take has no journal; the load says what is wrong with it.
     if (archive_path.find('\0') != std::string::npos) return false;
     std::error_code error;
-    return std::filesystem::exists(platform::native_path(save_journal_path(archive_path)), error);
+    return platform::info_at(save_journal_path(archive_path), false, error).kind != platform::Kind::missing;
 }
 
-bool play_back_save_journal(const std::string& archive_path) {
-    if (!save_journal_exists(archive_path)) return false;
+Recovery recover_interrupted_save(const std::string& archive_path) {
+    if (!save_journal_exists(archive_path)) return {};
     const std::string path = save_journal_path(archive_path);
-    const std::optional<Bytes> file = read_whole_file(path);
-    if (!file) return false;
+    const std::optional<Bytes> file =
+        read_own_file(path, LARGEST_JOURNAL, "; move it away, then start the tool again");
+    if (!file) return {};
     const std::optional<Journal> journal = decode(*file, path);
     if (!journal) {
-        // Cut short before it was complete: the archive was not yet touched.
+        // Cut short before it was complete: nothing else was touched yet.
         remove_durably(path, "");
-        return false;
+        return {};
     }
 
     const std::string failed = "cannot put " + shown_name(archive_path) + " back from " + shown_name(path);
     std::error_code error;
     platform::File archive = platform::open_existing(archive_path, platform::Access::read_write, error);
     if (!archive.is_open()) fatal(failed + ": " + error.message());
-    const std::int64_t size = platform::size_of(archive, error);
-    if (error) fatal(failed + ": " + error.message());
-    if (size != journal->archive_size)
-        fatal(failed + ": the archive is " + std::to_string(size) + " bytes long, and was " +
-              std::to_string(journal->archive_size) + " when its save was cut short");
-    for (const Stretch& stretch : journal->stretches)
-        if (!platform::write_at(archive, stretch.offset, stretch.bytes, error)) break;
+    std::vector<bool> to_write;
+    if (const std::string why = mismatch(archive, *journal, to_write); !why.empty()) {
+        Recovery recovery{Recovery::set_aside, set_aside_name(archive_path), why};
+        if (!platform::replace_file(path, recovery.set_aside_as, error) || !platform::flush_folder_of(path, error))
+            fatal("cannot set " + shown_name(path) + " aside: " + error.message());
+        return recovery;
+    }
+    for (std::size_t i = 0; i < journal->stretches.size() && !error; ++i)
+        if (to_write[i]) platform::write_at(archive, journal->stretches[i].offset, journal->stretches[i].before, error);
     if (!error) platform::flush_to_disk(archive, error);
     if (!error) platform::close(archive, error);
     if (error) fatal(failed + ": " + error.message());
@@ -144,5 +201,5 @@ bool play_back_save_journal(const std::string& archive_path) {
         remove_durably(record_path, "");
     }
     remove_durably(path, "");
-    return true;
+    return {Recovery::played_back, "", ""};
 }

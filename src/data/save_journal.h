@@ -1,14 +1,23 @@
-// The save journal, "<archive>.velmora-journal": before a save writes into
-// the archive, the journal takes the bytes that are about to be overwritten
-// and the table record as it was, and reaches the disk. Should the save be
-// cut short (a crash, a kill, a power loss), the next start plays the journal
-// back and the archive and its record are exactly as they were before that
-// save. A journal that was itself cut short was never complete, so the
-// archive was not yet touched: it is simply removed.
+// The save journal, "<archive>.velmora-journal": before a save touches the
+// archive or its record, the journal takes the bytes of every stretch the
+// save is about to write, as they are and as they will be, and the table
+// record as it was, and reaches the disk. Should the save be cut short (a
+// crash, a kill, a power loss), the next start plays the journal back and
+// the archive and its record are exactly as they were before that save. A
+// journal that was itself cut short was never complete, so nothing else was
+// touched yet: it is simply removed.
+//
+// A journal is played back only onto what its save left: every byte of every
+// stretch must hold either its old or its new value. An archive put back from
+// a copy since, or another archive under the same name, holds other bytes:
+// then the journal is set aside under a name of its own, and the archive is
+// left as it is.
 //
 // The file: "VLMRJNL\0", a 32-bit format version, the archive's length, the
-// stretches (offset, length, bytes), then whether a record existed and its
-// bytes, sealed by the SHA-512 of all that.
+// stretches (offset, length, old bytes, new bytes), then whether a record
+// existed and its bytes, sealed by the SHA-512 of all that. Format 1, of
+// earlier versions, has no new bytes: it is played back whenever the length
+// matches, as they did.
 #pragma once
 
 #include <cstdint>
@@ -20,22 +29,30 @@
 
 struct Stretch {
     std::int64_t offset = 0;
-    Bytes bytes;
+    Bytes before;  // as the archive holds it before the save
+    Bytes after;   // as the save writes it
 };
 
 std::string save_journal_path(const std::string& archive_path);
 
-// Writes the journal and flushes it and its folder to the disk.
+// Writes the journal, as a new file, and flushes it and its folder to the disk.
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
-                        const std::vector<Stretch>& before, const std::optional<Bytes>& record);
+                        const std::vector<Stretch>& stretches, const std::optional<Bytes>& record);
 
 // Removes the journal once the save is complete, durably.
 void remove_save_journal(const std::string& archive_path);
 
-// Whether a save of the archive was cut short and its journal waits.
+// Whether anything stands at the journal's name: a save was cut short.
 bool save_journal_exists(const std::string& archive_path);
 
+struct Recovery {
+    enum What { nothing, played_back, set_aside } what = nothing;
+    std::string set_aside_as;  // the journal's new name
+    std::string why;           // why it could not be played back
+};
+
 // Puts the archive and its record back as they were before an interrupted
-// save; true when it did. Ends the program when a journal is there but cannot
-// be played back.
-bool play_back_save_journal(const std::string& archive_path);
+// save, or sets the journal aside when the archive no longer holds what that
+// save left. Ends the program when a journal is there but cannot be read, or
+// the archive cannot be written.
+Recovery recover_interrupted_save(const std::string& archive_path);

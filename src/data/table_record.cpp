@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "data/companions.h"
 #include "data/fatal.h"
 #include "data/new_file.h"
 #include "data/table_directory.h"
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr std::string_view MAGIC{"VLMRREC\0", 8};
+// The tables are about 30 KB; anything much larger is not a record.
+constexpr std::int64_t LARGEST_RECORD = 4 << 20;
 
 struct RecordedWindow {
     bool present = false;
@@ -22,16 +25,21 @@ struct TableRecord {
 };
 
 // The advice every refused record ends with.
+std::string advice(const std::string& path, const std::string& archive_path);
+
 [[noreturn]] void refuse(const std::string& path, const std::string& archive_path,
                          const std::string& why) {
-    fatal(shown_name(path) + " " + why + "; restore " + shown_name(archive_path) +
-          " from its backup, or move " + shown_name(path) +
-          " away to take the archive's tables as they are now as its original ones");
+    fatal(shown_name(path) + " " + why + advice(path, archive_path));
+}
+
+std::string advice(const std::string& path, const std::string& archive_path) {
+    return "; restore " + shown_name(archive_path) + " from its backup, or move " + shown_name(path) +
+           " away to take the archive's tables as they are now as its original ones";
 }
 
 std::optional<TableRecord> read_table_record(const std::string& archive_path) {
     const std::string path = table_record_path(archive_path);
-    const std::optional<Bytes> file = read_whole_file(path);
+    const std::optional<Bytes> file = read_table_record_file(archive_path);
     if (!file) return std::nullopt;
 
     FileReader in(*file);
@@ -78,7 +86,12 @@ bool tables_equal_record(const GameImage& image, const TableRecord& record) {
 }  // namespace
 
 std::string table_record_path(const std::string& archive_path) {
-    return companion_path(archive_path, ".velmora");
+    return companion_of_file(archive_path, ".velmora");
+}
+
+std::optional<Bytes> read_table_record_file(const std::string& archive_path) {
+    const std::string path = table_record_path(archive_path);
+    return read_own_file(path, LARGEST_RECORD, advice(path, archive_path));
 }
 
 Digest tables_digest(const GameImage& image, Bytes HeldWindow::*which) {

@@ -19,7 +19,12 @@
 
 inline constexpr std::uint32_t TABLE_RECORD_VERSION = 1;
 
+// Beside the archive's file: through a link, beside the file it leads to.
 std::string table_record_path(const std::string& archive_path);
+
+// The record's bytes as they are, or nothing when there is none. A record
+// that is not a regular file, or far too large, ends the program.
+std::optional<Bytes> read_table_record_file(const std::string& archive_path);
 
 // The digest of the image's tables as `which` holds them: &HeldWindow::loaded
 // for the file as loaded, &HeldWindow::original, or &HeldWindow::bytes for the

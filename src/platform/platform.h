@@ -1,17 +1,22 @@
 // What standard C++ cannot do and the operating system must: files opened
-// for writing at an offset, flushed to the disk, created only if new and
-// renamed over another file durably; paths made from UTF-8 text; holding off
-// an interruption while a save is under way. One POSIX part and one Windows
-// part, chosen at compile time; the rest of the tool is blind to the platform.
+// for writing at an offset, flushed to the disk, created only if new, locked,
+// and renamed over another file durably; what stands at a path; holding off
+// an interruption while a save is under way; the console. A POSIX part
+// (posix.cpp) and a Windows part (windows.cpp), chosen at compile time, and
+// the path arithmetic both share (paths.cpp); the rest of the tool is blind
+// to the platform.
 //
-// Paths are UTF-8 text everywhere else in the tool. On POSIX their bytes go to
-// the system as they are; on Windows they become UTF-16 for the wide calls.
+// Paths are UTF-8 text everywhere in the tool, and only here do they meet the
+// system: on POSIX their bytes go to it as they are; on Windows they become
+// UTF-16 at the wide call itself, so a folder of any name keeps its name.
+// Nothing in the tool goes through std::filesystem, whose narrow strings are
+// the system's code page on Windows, not UTF-8.
+//
 // Errors come back as std::error_code, with the POSIX wording where Windows has
 // the same failure, so messages read alike on both.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <span>
@@ -22,7 +27,58 @@
 
 namespace platform {
 
-std::filesystem::path native_path(std::string_view utf8_path);
+// --- Paths as text -----------------------------------------------------------
+
+// The last part of a path: the file's name.
+std::string_view file_name_of(std::string_view path);
+// Everything before the file's name, its last separator included: "" for a
+// bare name, "dir/" for "dir/GAME.PAC", "C:" for "C:GAME.PAC" on Windows.
+std::string_view folder_part_of(std::string_view path);
+bool is_absolute(std::string_view path);
+// A path pasted from Windows Explorer's "Copy as path" comes in double
+// quotes, which no Windows file name can hold: there they are taken off.
+// Elsewhere a path stays exactly as typed.
+std::string without_surrounding_quotes(std::string path);
+// Whether two full paths name the same place: byte for byte on POSIX, without
+// regard to letter case on Windows, as its file systems compare names.
+bool same_name(std::string_view a, std::string_view b);
+
+// --- What stands at a path -----------------------------------------------------
+
+enum class Kind { missing, regular, folder, link, other };
+
+struct FileInfo {
+    Kind kind = Kind::missing;
+    std::int64_t size = 0;
+    // Which file it is: the same two numbers mean the same file, by any name.
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    std::int64_t modified = 0;  // in the system's own units
+    std::uint64_t links = 0;    // the file's names (hard links)
+};
+
+// A link at `path` is followed, or, with `follow_links` false, described as
+// Kind::link. Nothing there is Kind::missing, not an error.
+FileInfo info_at(const std::string& path, bool follow_links, std::error_code& error);
+bool same_file(const FileInfo& a, const FileInfo& b);
+
+// The path with every link followed, absolute.
+std::string resolved_path(const std::string& path, std::error_code& error);
+// An absolute path for comparing names: the folder resolved, the file's own
+// name kept, so a name that does not exist yet compares too.
+std::string full_path(const std::string& path, std::error_code& error);
+// Whether the system can make a file of this name in its folder: its last
+// part no longer than the file system takes (and, on Windows, the whole path
+// within the 260 characters that the calls take without long-path support).
+bool name_fits(const std::string& path);
+// Whether a file of ours may be renamed over the existing file at `path`:
+// a shared folder with the sticky bit, or a read-only file on Windows,
+// refuses it even when the folder takes new files.
+bool may_replace(const std::string& path, std::error_code& error);
+
+bool change_working_folder(const std::string& path, std::error_code& error);
+
+// --- Files ---------------------------------------------------------------------
 
 // An open file; closed when it goes away.
 struct File {
@@ -43,10 +99,15 @@ struct File {
 enum class Access { read, read_write };
 
 File open_existing(const std::string& path, Access access, std::error_code& error);
-// Fails if anything at all stands at `path`: temporaries never replace a file.
+// For reading one of the tool's own small files: a link at the name is not
+// followed and a named pipe does not hang the open; the caller checks with
+// info_of that a regular file was opened.
+File open_own_file(const std::string& path, std::error_code& error);
+// Fails if anything at all stands at `path`, a link to nowhere included: the
+// tool never writes through a name it did not make.
 File create_new(const std::string& path, std::error_code& error);
-File create_or_truncate(const std::string& path, std::error_code& error);
 
+FileInfo info_of(const File& file, std::error_code& error);
 std::int64_t size_of(const File& file, std::error_code& error);
 // Reads up to bytes.size() bytes at `offset`; fewer only at the end of the file.
 std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes,
@@ -60,6 +121,12 @@ bool flush_to_disk(const File& file, std::error_code& error);
 // Closing reports what a delayed write may still fail with.
 bool close(File& file, std::error_code& error);
 
+// An exclusive lock on the file, held until it is closed, against every other
+// process that asks for it (by any of the file's names): false, with no
+// error, when another process holds it. It locks no byte that anyone reads
+// or writes.
+bool try_lock(const File& file, std::error_code& error);
+
 // Renames `from` over `to` in one step, durably: after it, either name holds
 // a whole file. Both lie in the same folder.
 bool replace_file(const std::string& from, const std::string& to, std::error_code& error);
@@ -67,6 +134,11 @@ bool replace_file(const std::string& from, const std::string& to, std::error_cod
 bool flush_folder_of(const std::string& path, std::error_code& error);
 // A file that is not there counts as removed.
 bool remove_file(const std::string& path, std::error_code& error);
+// The names of the entries of the folder that `folder_part` (as
+// folder_part_of gives it) stands for.
+std::vector<std::string> folder_entries(const std::string& folder_part, std::error_code& error);
+
+// --- Interruptions ---------------------------------------------------------------
 
 // Ctrl-C, a termination request, or (on Windows) the console window being
 // closed: between hold and release such a request waits, then ends the
@@ -86,6 +158,8 @@ struct HeldInterruptions {
     HeldInterruptions(const HeldInterruptions&) = delete;
     HeldInterruptions& operator=(const HeldInterruptions&) = delete;
 };
+
+// --- The console and the command line -----------------------------------------------
 
 // A reader that went away makes writes to stdout fail instead of killing the
 // tool, so the failure is reported like any other.
@@ -114,5 +188,11 @@ bool waits_for_enter_at_exit(std::size_t processes_on_console, bool input_is_con
 bool owns_console_window();
 // Prints "Press Enter to close this window." and waits for Enter.
 void wait_for_enter(std::ostream& out);
+
+// --- Shared by the parts ---------------------------------------------------------
+
+// A NUL byte would end the name early at the system call, so the tool would
+// work on another file than the one named: such a path is refused.
+bool holds_nul(std::string_view path, std::error_code& error);
 
 }  // namespace platform

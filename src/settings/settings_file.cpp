@@ -102,12 +102,8 @@ private:
 // Through the platform's files, so that a UTF-8 path typed or dropped on
 // Windows names the same file there.
 std::string file_text(const std::string& path) {
-    require_regular_file(path, "read");
-    const std::optional<Bytes> bytes = read_whole_file(path);
-    if (!bytes)  // gone since the check
-        fatal("cannot read " + shown_name(path) + ": " +
-              std::make_error_code(std::errc::no_such_file_or_directory).message());
-    return std::string(bytes->begin(), bytes->end());
+    const Bytes bytes = read_whole_file(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // render_decimal always writes a point or an exponent, as TOML floats need,

@@ -1,8 +1,7 @@
-#include "platform/platform.h"
-
-#include <utility>
-
+// The Windows part of the platform layer. Every path is UTF-8 in the tool and
+// becomes UTF-16 here, at the wide call that takes it.
 #ifdef _WIN32
+
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -13,64 +12,15 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <iostream>
 #include <streambuf>
-#else
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <iostream>
-#endif
+#include "platform/platform.h"
 
 namespace platform {
-
-namespace {
-
-// A NUL byte would end the name early at the system call, so the tool would
-// work on another file than the one named.
-bool holds_nul(std::string_view path, std::error_code& error) {
-    if (path.find('\0') == std::string_view::npos) return false;
-    error = std::make_error_code(std::errc::invalid_argument);
-    return true;
-}
-
-}  // namespace
-
-bool waits_for_enter_at_exit(std::size_t processes_on_console, bool input_is_console) {
-    return processes_on_console == 1 && input_is_console;
-}
-
-File::File(File&& other) noexcept {
-#ifdef _WIN32
-    handle = std::exchange(other.handle, nullptr);
-#else
-    fd = std::exchange(other.fd, -1);
-#endif
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        std::error_code ignored;
-        close(*this, ignored);
-#ifdef _WIN32
-        handle = std::exchange(other.handle, nullptr);
-#else
-        fd = std::exchange(other.fd, -1);
-#endif
-    }
-    return *this;
-}
-
-File::~File() {
-    std::error_code ignored;
-    close(*this, ignored);
-}
-
-#ifdef _WIN32
 
 namespace {
 
@@ -196,12 +146,14 @@ private:
     std::string pending_;
 };
 
-File open_file(const std::string& path, DWORD access, DWORD disposition, std::error_code& error) {
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+File open_file(const std::string& path, DWORD access, DWORD disposition, DWORD flags, std::error_code& error) {
     File file;
     if (holds_nul(path, error)) return file;
-    const std::wstring name = native_path(path).wstring();
-    HANDLE handle = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring name = wide(path);
+    HANDLE handle = CreateFileW(name.c_str(), access, SHARE_ALL, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return file;
@@ -239,23 +191,119 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-std::filesystem::path native_path(std::string_view utf8_path) {
-    return std::filesystem::path(wide(utf8_path));
-}
-
 bool File::is_open() const { return handle != nullptr; }
 
 File open_existing(const std::string& path, Access access, std::error_code& error) {
     const DWORD rights = access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    return open_file(path, rights, OPEN_EXISTING, error);
+    return open_file(path, rights, OPEN_EXISTING, 0, error);
+}
+
+File open_own_file(const std::string& path, std::error_code& error) {
+    return open_file(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, error);
 }
 
 File create_new(const std::string& path, std::error_code& error) {
-    return open_file(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, error);
+    return open_file(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, 0, error);
 }
 
-File create_or_truncate(const std::string& path, std::error_code& error) {
-    return open_file(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, error);
+FileInfo info_of(const File& file, std::error_code& error) {
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (!GetFileInformationByHandle(file.handle, &about)) {
+        error = last_error();
+        return {};
+    }
+    FileInfo info;
+    if (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) info.kind = Kind::folder;
+    else if (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) info.kind = Kind::link;
+    else info.kind = GetFileType(file.handle) == FILE_TYPE_DISK ? Kind::regular : Kind::other;
+    info.size = static_cast<std::int64_t>((std::uint64_t{about.nFileSizeHigh} << 32) | about.nFileSizeLow);
+    info.device = about.dwVolumeSerialNumber;
+    info.index = (std::uint64_t{about.nFileIndexHigh} << 32) | about.nFileIndexLow;
+    info.modified = static_cast<std::int64_t>((std::uint64_t{about.ftLastWriteTime.dwHighDateTime} << 32) |
+                                              about.ftLastWriteTime.dwLowDateTime);
+    info.links = about.nNumberOfLinks;
+    error.clear();
+    return info;
+}
+
+FileInfo info_at(const std::string& path, bool follow_links, std::error_code& error) {
+    if (holds_nul(path, error)) return {};
+    // No access rights asked: the attributes of a file that another program
+    // holds open, or of a folder, can still be read.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    File file = open_file(path, 0, OPEN_EXISTING, flags, error);
+    if (!file.is_open()) {
+        if (error == std::errc::no_such_file_or_directory) error.clear();
+        return {};
+    }
+    return info_of(file, error);
+}
+
+std::string resolved_path(const std::string& path, std::error_code& error) {
+    File file = open_file(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, error);
+    if (!file.is_open()) return {};
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file.handle, name.data(), static_cast<DWORD>(name.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            error = last_error();
+            return {};
+        }
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(length + 1);
+    }
+    // "\\?\C:\..." and "\\?\UNC\server\..." back to the forms people write.
+    if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) name = L"\\\\" + name.substr(8);
+    else if (name.rfind(L"\\\\?\\", 0) == 0) name = name.substr(4);
+    error.clear();
+    return narrow(name);
+}
+
+std::string full_path(const std::string& path, std::error_code& error) {
+    if (holds_nul(path, error)) return {};
+    const std::wstring name = wide(path);
+    const DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    if (length == 0 || GetFullPathNameW(name.c_str(), length, full.data(), nullptr) == 0) {
+        error = last_error();
+        return {};
+    }
+    full.resize(wcslen(full.c_str()));
+    error.clear();
+    return narrow(full);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    const std::wstring wide_a = wide(a), wide_b = wide(b);
+    return CompareStringOrdinal(wide_a.c_str(), static_cast<int>(wide_a.size()), wide_b.c_str(),
+                                static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool name_fits(const std::string& path) {
+    std::error_code error;
+    const std::string full = full_path(path, error);
+    return !error && wide(file_name_of(path)).size() <= 255 && wide(full).size() < MAX_PATH;
+}
+
+bool may_replace(const std::string& path, std::error_code& error) {
+    if (holds_nul(path, error)) return false;
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    error.clear();
+    return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool change_working_folder(const std::string& path, std::error_code& error) {
+    if (holds_nul(path, error)) return false;
+    if (!SetCurrentDirectoryW(wide(path).c_str())) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
 }
 
 std::int64_t size_of(const File& file, std::error_code& error) {
@@ -335,8 +383,8 @@ bool close(File& file, std::error_code& error) {
 
 bool replace_file(const std::string& from, const std::string& to, std::error_code& error) {
     if (holds_nul(from, error) || holds_nul(to, error)) return false;
-    const std::wstring source = native_path(from).wstring();
-    const std::wstring target = native_path(to).wstring();
+    const std::wstring source = wide(from);
+    const std::wstring target = wide(to);
     if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = last_error();
         return false;
@@ -352,9 +400,25 @@ bool flush_folder_of(const std::string&, std::error_code& error) {
     return true;
 }
 
+bool try_lock(const File& file, std::error_code& error) {
+    // A range far past any archive's end: Windows locks are mandatory, and a
+    // lock on bytes that exist would stop the tool's own reads and writes.
+    OVERLAPPED where = at_offset(std::int64_t{0x7FFFFFFF00000000});
+    if (LockFileEx(file.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+        error.clear();
+        return true;
+    }
+    if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING) {
+        error.clear();
+        return false;
+    }
+    error = last_error();
+    return false;
+}
+
 bool remove_file(const std::string& path, std::error_code& error) {
     if (holds_nul(path, error)) return false;
-    const std::wstring name = native_path(path).wstring();
+    const std::wstring name = wide(path);
     if (!DeleteFileW(name.c_str())) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
@@ -366,6 +430,24 @@ bool remove_file(const std::string& path, std::error_code& error) {
     }
     error.clear();
     return true;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder_part, std::error_code& error) {
+    std::vector<std::string> names;
+    if (holds_nul(folder_part, error)) return names;
+    WIN32_FIND_DATAW found{};
+    HANDLE listing = FindFirstFileW(wide(folder_part + "*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return names;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(narrow(name));
+    } while (FindNextFileW(listing, &found));
+    error = GetLastError() == ERROR_NO_MORE_FILES ? std::error_code{} : last_error();
+    FindClose(listing);
+    return names;
 }
 
 void hold_interruptions() {
@@ -439,200 +521,6 @@ void wait_for_enter(std::ostream& out) {
     ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), line, 256, &got, nullptr);
 }
 
-#else  // POSIX
-
-namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-File open_file(const std::string& path, int flags, std::error_code& error) {
-    File file;
-    if (holds_nul(path, error)) return file;
-    int fd;
-    do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = last_error();
-        return file;
-    }
-    file.fd = fd;
-    error.clear();
-    return file;
-}
-
-std::string folder_of(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
-volatile std::sig_atomic_t held_signal = 0;
-
-void hold_signal(int number) { held_signal = number; }
-
-using Handler = void (*)(int);
-constexpr int HELD_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-Handler previous_handlers[std::size(HELD_SIGNALS)];
-bool holding = false;
-
-}  // namespace
-
-std::filesystem::path native_path(std::string_view utf8_path) {
-    return std::filesystem::path(std::string(utf8_path));
-}
-
-bool File::is_open() const { return fd >= 0; }
-
-File open_existing(const std::string& path, Access access, std::error_code& error) {
-    return open_file(path, access == Access::read ? O_RDONLY : O_RDWR, error);
-}
-
-File create_new(const std::string& path, std::error_code& error) {
-    return open_file(path, O_RDWR | O_CREAT | O_EXCL, error);
-}
-
-File create_or_truncate(const std::string& path, std::error_code& error) {
-    return open_file(path, O_RDWR | O_CREAT | O_TRUNC, error);
-}
-
-std::int64_t size_of(const File& file, std::error_code& error) {
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0) {
-        error = last_error();
-        return -1;
-    }
-    error.clear();
-    return static_cast<std::int64_t>(status.st_size);
-}
-
-std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes,
-                    std::error_code& error) {
-    std::size_t done = 0;
-    error.clear();
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(file.fd, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = last_error();
-            break;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
-bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
-              std::error_code& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) {
-            error = last_error();
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    error.clear();
-    return true;
-}
-
-bool resize(const File& file, std::int64_t size, std::error_code& error) {
-    int result;
-    do result = ::ftruncate(file.fd, static_cast<off_t>(size));
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        error = last_error();
-        return false;
-    }
-    error.clear();
-    return true;
-}
-
-bool flush_to_disk(const File& file, std::error_code& error) {
-    if (::fsync(file.fd) != 0) {
-        error = last_error();
-        return false;
-    }
-    error.clear();
-    return true;
-}
-
-bool close(File& file, std::error_code& error) {
-    error.clear();
-    if (file.fd < 0) return true;
-    // Once close returns, even with EINTR, the descriptor is gone.
-    const bool closed = ::close(file.fd) == 0 || errno == EINTR;
-    if (!closed) error = last_error();
-    file.fd = -1;
-    return closed;
-}
-
-bool replace_file(const std::string& from, const std::string& to, std::error_code& error) {
-    if (holds_nul(from, error) || holds_nul(to, error)) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        error = last_error();
-        return false;
-    }
-    error.clear();
-    return true;
-}
-
-bool flush_folder_of(const std::string& path, std::error_code& error) {
-    File folder = open_file(folder_of(path), O_RDONLY | O_DIRECTORY, error);
-    if (!folder.is_open()) return false;
-    // Some file systems cannot flush a folder and say so; the rename is then
-    // as durable as they make it.
-    if (::fsync(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        error = last_error();
-        return false;
-    }
-    return close(folder, error);
-}
-
-bool remove_file(const std::string& path, std::error_code& error) {
-    if (holds_nul(path, error)) return false;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        error = last_error();
-        return false;
-    }
-    error.clear();
-    return true;
-}
-
-void hold_interruptions() {
-    if (holding) return;
-    holding = true;
-    held_signal = 0;
-    for (std::size_t i = 0; i < std::size(HELD_SIGNALS); ++i)
-        previous_handlers[i] = std::signal(HELD_SIGNALS[i], hold_signal);
-}
-
-void release_interruptions(bool act_on_held) {
-    if (!holding) return;
-    holding = false;
-    for (std::size_t i = 0; i < std::size(HELD_SIGNALS); ++i)
-        if (previous_handlers[i] != SIG_ERR) std::signal(HELD_SIGNALS[i], previous_handlers[i]);
-    // Raised again with its earlier handling, it ends the program as it would have.
-    if (held_signal != 0 && act_on_held) std::raise(held_signal);
-}
-
-bool interruption_requested() { return holding && held_signal != 0; }
-
-void report_broken_pipes_as_errors() { std::signal(SIGPIPE, SIG_IGN); }
-
-std::vector<std::string> command_line_arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv, argv + argc);
-}
-
-ConsoleStreams console_streams() { return {std::cin, std::cout, std::cerr}; }
-
-bool owns_console_window() { return false; }  // a terminal window is the shell's
-
-void wait_for_enter(std::ostream&) {}
-
-#endif
-
 }  // namespace platform
+
+#endif  // _WIN32

@@ -1,0 +1,22 @@
+// One run per archive at a time. Two runs saving one archive at once would
+// each check it, each write a journal over the other's, and leave a mix of
+// both, which the next run would take for the original tables. So a run
+// locks the archive file itself before it reads anything and holds the lock
+// until its last file is written; a second run is refused at once and touches
+// nothing. Under the lock, the run clears what killed runs left beside the
+// archive: temporaries no run holds.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+struct ArchiveLock {
+    platform::File file;  // the lock lasts as long as this stays open
+};
+
+// Ends the program when another run holds the archive's lock, or when the
+// archive has more than one name (a hard link), since its record could then
+// be missed through the other name. An archive that cannot be opened is not
+// locked: the step that reads it says why.
+ArchiveLock lock_archive(const std::string& archive_path);

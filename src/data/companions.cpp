@@ -1,0 +1,36 @@
+#include "data/companions.h"
+
+#include <system_error>
+
+#include "data/sha512.h"
+#include "platform/platform.h"
+
+std::string companion_path(const std::string& archive_path, std::string_view suffix) {
+    constexpr std::size_t longest_name = 255;  // bytes, on the common file systems
+    const std::string_view name = platform::file_name_of(archive_path);
+    const std::size_t name_at = archive_path.size() - name.size();
+    if (name.size() + suffix.size() <= longest_name) return archive_path + std::string(suffix);
+
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto digest = sha512(name);
+    std::string tag = "~";
+    for (int i = 0; i < 4; ++i) {
+        tag += hex[digest[static_cast<std::size_t>(i)] >> 4];
+        tag += hex[digest[static_cast<std::size_t>(i)] & 0xF];
+    }
+    std::size_t keep = longest_name - suffix.size() - tag.size();
+    // Cut between two characters, not inside one.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return archive_path.substr(0, name_at) + std::string(name.substr(0, keep)) + tag + std::string(suffix);
+}
+
+std::string companion_of_file(const std::string& archive_path, std::string_view suffix) {
+    std::error_code error;
+    // Only a link at the archive's own name leads elsewhere: a linked folder
+    // on the way still holds the file itself.
+    if (platform::info_at(archive_path, false, error).kind == platform::Kind::link) {
+        const std::string file = platform::resolved_path(archive_path, error);
+        if (!error) return companion_path(file, suffix);
+    }
+    return companion_path(archive_path, suffix);
+}
