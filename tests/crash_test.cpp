@@ -1,22 +1,30 @@
 // The tool killed at every write-class system call of a full run: strace
-// stops it with SIGKILL on entering the call, as a crash, a kill or a power
-// loss would. Started again on the archive, the tool must find it exactly as
-// it was before the run or exactly as the run would have left it, and a
-// re-roll from there must give what the same seed gives on the original.
+// holds it there (SIGSTOP as the call is made), and once another run has
+// tried the archive meanwhile, it is killed, as a crash, a kill or a power
+// loss would. The other run must refuse the archive at once and change
+// nothing while the first holds it. Started again on the archive, the tool
+// must find it exactly as it was before the run or exactly as the run would
+// have left it, and a re-roll from there must give what the same seed gives
+// on the original.
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "archive_maker.h"
 #include "data/table_directory.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -43,16 +51,20 @@ test::Answers full_run(const std::string& seed) {
     return a;
 }
 
-// `command` run in `folder` with `answers` on its standard input; the exit
-// status, or 128 + the signal that ended it.
-int run_in(const fs::path& folder, const std::string& command, const std::string& answers) {
+struct Ended {
+    int status = 0;  // the exit status, or 128 + the signal that ended it
+    std::string err;
+};
+
+// `command` run in `folder` with `answers` on its standard input.
+Ended run_in(const fs::path& folder, const std::string& command, const std::string& answers) {
     test::TempDir io;
     test::write_file(io / "answers", answers);
     const std::string line = "cd \"" + folder.string() + "\" && " + command + " < \"" +
                              (io / "answers").string() + "\" > \"" + (io / "out").string() +
                              "\" 2> \"" + (io / "err").string() + "\"";
     const int status = std::system(line.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), test::read_file(io / "err")};
 }
 
 // The bytes the tool may ever write, from the lowest table window to the end
@@ -83,6 +95,63 @@ Result direct_run(const test::Answers& answers, const std::string& log_name) {
     reset(dir.path);
     test::run_tool(dir.path, test::answer_script(answers));
     return {tables_of(dir / "GAME.PAC"), test::read_file(dir / log_name)};
+}
+
+// The tool, run under strace in `folder` with `answers` on its standard
+// input, held by SIGSTOP once the `ordinal`-th call of `call` is made.
+struct HeldTool {
+    pid_t tracer = -1;
+    pid_t tool = -1;
+
+    HeldTool(const fs::path& folder, const fs::path& answers, const std::string& call, int ordinal) {
+        const fs::path trace = answers.parent_path() / "held.trace";
+        fs::remove(trace);
+        const std::string line = "exec strace -qq -o \"" + trace.string() + "\" -e trace=" + call + " -e inject=" +
+                                 call + ":signal=STOP:when=" + std::to_string(ordinal) + " " VELMORA_BINARY " < \"" +
+                                 answers.string() + "\" > /dev/null 2>&1";
+        const std::string where = folder.string();
+        tracer = ::fork();
+        if (tracer == 0) {
+            if (::chdir(where.c_str()) != 0) ::_exit(127);
+            ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // strace tells when the stop has come; the tool is its child that
+        // runs the binary (strace may first start another to try the
+        // system's tracing).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream traced(trace);
+            const std::string text((std::istreambuf_iterator<char>(traced)), std::istreambuf_iterator<char>());
+            if (text.find("--- stopped by SIGSTOP ---") != std::string::npos) {
+                std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
+                                       "/children");
+                for (pid_t child; children >> child;) {
+                    std::ifstream command("/proc/" + std::to_string(child) + "/cmdline");
+                    std::string program;
+                    std::getline(command, program, '\0');
+                    if (program == VELMORA_BINARY) tool = child;
+                }
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Kills the held tool; the status strace ends with.
+    int kill() {
+        if (tool > 0) ::kill(tool, SIGKILL);
+        int status = 0;
+        ::waitpid(tracer, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+// Whether some process holds the archive's lock.
+bool archive_locked(const fs::path& archive) {
+    std::error_code error;
+    platform::File file = platform::open_existing(archive.string(), platform::Access::read, error);
+    return file.is_open() && !platform::try_lock(file, error) && !error;
 }
 
 struct Point {
@@ -138,15 +207,26 @@ TEST(CrashTest, AKillAtAnyWriteLeavesTheArchiveOldOrNewAndARerollEqualsTheDirect
 
     const std::vector<Point> points = write_calls(first_script);
     ASSERT_GT(points.size(), 20U);
-    int left_old = 0, left_new = 0, played_back = 0;
-    test::TempDir dir;
+    int left_old = 0, left_new = 0, played_back = 0, refused = 0;
+    test::TempDir dir, io;
+    test::write_file(io / "answers", first_script);
     for (const Point& point : points) {
         reset(dir.path);
-        const int status = run_in(dir.path,
-                                  "strace -qq -o /dev/null -e trace=" + point.call + " -e inject=" + point.call +
-                                      ":signal=KILL:when=" + std::to_string(point.ordinal) + " " VELMORA_BINARY,
-                                  first_script);
-        ASSERT_EQ(status, 128 + SIGKILL) << "not stopped at " << point.line;
+        HeldTool held(dir.path, io / "answers", point.call, point.ordinal);
+        ASSERT_GT(held.tool, 0) << "not held at " << point.line;
+        // Before the path answer the tool holds nothing yet; from then on it
+        // holds the archive, and a run meanwhile must keep away.
+        if (archive_locked(dir / "GAME.PAC")) {
+            const std::string tables_then = tables_of(dir / "GAME.PAC");
+            const auto meanwhile = test::run_tool(dir.path, reroll_script);
+            EXPECT_EQ(meanwhile.err,
+                      "error: another run of velmora-randomizer is working on GAME.PAC; nothing was done: start "
+                      "again once it has finished\n")
+                << point.line;
+            EXPECT_EQ(tables_of(dir / "GAME.PAC"), tables_then) << point.line;
+            ++refused;
+        }
+        ASSERT_EQ(held.kill(), 128 + SIGKILL) << "not stopped at " << point.line;
 
         // Started again: the answer to the path question plays a journal back.
         const auto restart = test::run_tool(dir.path, "\n");
@@ -175,9 +255,74 @@ TEST(CrashTest, AKillAtAnyWriteLeavesTheArchiveOldOrNewAndARerollEqualsTheDirect
     EXPECT_GE(std::stoll(difference.substr(prefix.size())), LOOT_SPACE_TABLE);
     std::cout << "[ points   ] " << points.size() << " write-class calls: " << left_old
               << " left the original tables, " << left_new << " the complete run, " << played_back
-              << " needed the journal\n";
+              << " needed the journal, " << refused << " kept a run meanwhile away\n";
     EXPECT_EQ(left_old + left_new, static_cast<int>(points.size()));
     EXPECT_GT(played_back, 0);
+    EXPECT_GT(refused, static_cast<int>(points.size()) / 2);
+}
+
+// The last steps of a save failing, made to fail by strace: the record that
+// cannot take its name stops the save before the archive is touched; a
+// journal that cannot be removed, or whose removal cannot be made durable,
+// leaves the archive written, and the message tells what the next start does.
+TEST(CrashTest, FailuresOfTheLastStepsSayWhatHappenedAndWhatComesNext) {
+    if (!strace_installed()) GTEST_SKIP() << "strace is not installed, so no call can be made to fail";
+    const std::string script = test::answer_script(full_run("first"));
+    test::TempDir original_dir;
+    reset(original_dir.path);
+    const std::string original = tables_of(original_dir / "GAME.PAC");
+    const Result uninterrupted = direct_run(full_run("first"), "VelmoraWii_first.txt");
+
+    const std::vector<Point> points = write_calls(script);
+    const auto find = [&points](const std::string& call, const std::string& holding, std::size_t from = 0) {
+        for (std::size_t i = from; i < points.size(); ++i)
+            if (points[i].call.rfind(call, 0) == 0 && points[i].line.find(holding) != std::string::npos) return i;
+        return points.size();
+    };
+    const std::size_t record_rename = find("rename", "\"GAME.PAC.velmora\"");
+    const std::size_t journal_removal = find("unlink", "GAME.PAC.velmora-journal\"");
+    const std::size_t folder_flush = find("fsync", "", journal_removal);
+    ASSERT_LT(folder_flush, points.size()) << "the save's calls were not found";
+
+    struct Case {
+        std::string name;
+        std::size_t point;
+        std::string error;
+        bool written;  // the archive holds the run's tables after the failure
+        bool next_start_puts_back;
+    };
+    const Case cases[] = {
+        {"the record's rename", record_rename, "error: cannot write GAME.PAC.velmora: Permission denied\n", false,
+         false},
+        {"the journal's removal", journal_removal,
+         "error: cannot remove GAME.PAC.velmora-journal: Permission denied; GAME.PAC was written, and the next "
+         "start of the tool puts it back as it was before this save\n",
+         true, true},
+        {"the flush of the journal's removal", folder_flush,
+         "error: cannot remove GAME.PAC.velmora-journal durably: Permission denied; GAME.PAC was written, but "
+         "should the system stop before its folder reaches the disk, the next start of the tool puts it back as "
+         "it was before this save\n",
+         true, false},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        reset(dir.path);
+        const Point& point = points[c.point];
+        const Ended ended = run_in(dir.path,
+                                   "strace -qq -o /dev/null -e trace=" + point.call + " -e inject=" + point.call +
+                                       ":error=EACCES:when=" + std::to_string(point.ordinal) + " " VELMORA_BINARY,
+                                   script);
+        EXPECT_EQ(ended.status, 1) << c.name;
+        EXPECT_EQ(ended.err, c.error) << c.name;
+        EXPECT_EQ(tables_of(dir / "GAME.PAC"), c.written ? uninterrupted.tables : original) << c.name;
+        const auto next = test::run_tool(dir.path, "\n");
+        EXPECT_EQ(next.out.find("The last save of this archive was interrupted") != std::string::npos,
+                  c.next_start_puts_back)
+            << c.name;
+        EXPECT_EQ(tables_of(dir / "GAME.PAC"), c.written && !c.next_start_puts_back ? uninterrupted.tables : original)
+            << c.name;
+        EXPECT_FALSE(fs::exists(dir / "GAME.PAC.velmora-journal")) << c.name;
+    }
 }
 
 }  // namespace

@@ -499,6 +499,92 @@ TEST(FaultsTest, FaultsAtTheEndOfARunLeaveTheArchiveCompletelyRandomized) {
     }
 }
 
+// A run holds its archive for its whole pass: runs started while it waits for
+// its last answer (a settings run, a restore, another dialogue, through
+// another name) are refused at once and touch nothing; then it saves.
+TEST(FaultsTest, ARunHeldAtItsLastQuestionKeepsEveryOtherRunAway) {
+    const test::Answers answers = every_area("held", "1");
+    const Undisturbed expected(answers, "VelmoraWii_held.txt");
+    Folder f;
+    fs::create_symlink("GAME.PAC", f.dir / "LINK.PAC");
+    test::write_file(f.dir / "on.toml", "[equipment]\nenabled = true\n");
+    Tool tool(f.dir.path);
+    const auto [script, last] = split_last(test::answer_script(answers));
+    tool.type(script);
+    ASSERT_TRUE(tool.wait_for_output(LOG_PROMPT));
+    const Names entries = test::folder_entries(f.dir.path);
+
+    // Started together; each answers the path and backup questions, if asked.
+    const std::vector<std::string> others = {"GAME.PAC --settings on.toml --seed other", "GAME.PAC --restore",
+                                             "LINK.PAC --settings on.toml --backup", "", "LINK.PAC"};
+    test::TempDir io;
+    test::write_file(io / "answers", "\n1\n");
+    std::string command = "cd \"" + f.dir.path.string() + "\" && {";
+    for (std::size_t i = 0; i < others.size(); ++i)
+        command += " \"" VELMORA_BINARY "\" " + others[i] + " < \"" + (io / "answers").string() + "\" > /dev/null 2> \"" +
+                   (io / std::to_string(i)).string() + "\" &";
+    command += " wait; }";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const std::string name = others[i].rfind("LINK.PAC", 0) == 0 ? "LINK.PAC" : "GAME.PAC";
+        EXPECT_EQ(test::read_file(io / std::to_string(i)),
+                  "error: another run of velmora-randomizer is working on " + name +
+                      "; nothing was done: start again once it has finished\n")
+            << others[i];
+    }
+    EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "");
+    EXPECT_EQ(test::folder_entries(f.dir.path), entries);
+
+    tool.type(last);
+    const Ended ended = tool.finish();
+    EXPECT_EQ(ended.err, "error: end of input\n");
+    EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", expected.archive), "");
+    EXPECT_EQ(test::read_file(f.dir / "VelmoraWii_held.txt"), expected.log);
+}
+
+// A link placed at the journal's name while the tool waits is never written
+// through: the journal is made only as a new file, so the save stops before
+// the archive is touched, and the file the link leads to keeps its bytes.
+TEST(FaultsTest, ALinkAtTheJournalsNameIsNeverWrittenThrough) {
+    Folder f;
+    test::TempDir elsewhere;
+    test::write_file(elsewhere / "victim", "a file of the player's");
+    Tool tool(f.dir.path);
+    const auto [script, last] = split_last(test::answer_script(every_area("j", "1")));
+    tool.type(script);
+    ASSERT_TRUE(tool.wait_for_output(LOG_PROMPT));
+    fs::create_symlink(elsewhere / "victim", f.dir / "GAME.PAC.velmora-journal");
+    tool.type(last);
+    const Ended ended = tool.finish();
+    EXPECT_EQ(ended.exit_code, 1);
+    EXPECT_EQ(ended.err, "error: cannot write GAME.PAC.velmora-journal: File exists\n");
+    EXPECT_EQ(test::read_file(elsewhere / "victim"), "a file of the player's");
+    EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "");
+    EXPECT_EQ(test::folder_entries(f.dir.path),
+              (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", "GAME.PAC.velmora-journal"}));
+}
+
+// In a shared folder with the sticky bit, a record that another user owns
+// cannot be replaced: the save finds that out before it touches the archive.
+TEST(FaultsTest, ARecordThatCannotBeReplacedStopsTheSaveFirst) {
+    const Unprivileged& u = unprivileged();
+    if (!u.unavailable.empty()) GTEST_SKIP() << u.unavailable;
+    if (!u.as_nobody) GTEST_SKIP() << "only root can give the record to another user";
+    Folder f;
+    f.hand_to_nobody();
+    // The folder and the record are root's, the archive nobody's.
+    if (::chown(f.dir.path.c_str(), 0, 0) != 0 || ::lchown((f.dir / "GAME.PAC.velmora").c_str(), 0, 0) != 0)
+        FAIL() << "chown";
+    fs::permissions(f.dir.path, fs::perms::all | fs::perms::sticky_bit);
+    Tool tool(f.dir.path, {true, RLIM_INFINITY});
+    tool.type(test::answer_script(every_area("s", "0")));
+    const Ended ended = tool.finish();
+    EXPECT_EQ(ended.exit_code, 1);
+    EXPECT_EQ(ended.err, "error: cannot write GAME.PAC.velmora: Operation not permitted\n");
+    EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "");
+    EXPECT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}));
+}
+
 // Another program deletes, truncates or replaces the archive while the tool
 // waits for its last answer: the tool must not write into whatever is there
 // now, nor past its end; it stops with the file as it then is.

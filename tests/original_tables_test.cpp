@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "archive_maker.h"
+#include "data/companions.h"
 #include "data/file_format.h"
 #include "data/save_journal.h"
 #include "data/table_directory.h"
@@ -280,21 +282,28 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
 
 #ifndef _WIN32
 
-// An archive whose name leaves no room for the journal's suffix: its backup,
-// record and journal still fit, and it re-rolls like any other. (Windows caps
-// a whole path at 260 characters, so there a name this long fits nowhere.)
-TEST(OriginalTablesTest, AnArchiveWithALongNameIsBackedUpAndReRolled) {
-    const std::string name = std::string(241, 'g') + ".PAC";  // 245 bytes
+// Archives whose names leave no room for the suffixes of their companion
+// files: their backup, record and journal get shortened names, and they are
+// backed up and re-rolled like any other. (Windows caps a whole path at 260
+// characters, so there names this long fit nowhere.)
+TEST(OriginalTablesTest, ArchivesWithLongNamesAreBackedUpAndReRolled) {
     const DirectRun direct(every_area("second"));
-    Archive a(name), original;
-    test::Answers first = every_area("first", "1"), second = every_area("second", "1");
-    first.path = second.path = name;
-    const auto result = test::run_tool(a.dir.path, test::answer_script(first) + test::answer_script(second));
-    EXPECT_EQ(result.err, "error: end of input\n");
-    EXPECT_EQ(test::file_difference(a.dir / (name + ".backup"), original.path), "");
-    EXPECT_EQ(test::file_difference(a.path, direct.archive.path), "");
-    EXPECT_EQ(test::folder_entries(a.dir.path),
-              (Names{"VelmoraWii_first.txt", "VelmoraWii_second.txt", name, name + ".backup", name + ".velmora"}));
+    Archive original;
+    for (const std::size_t length : {245, 250, 255}) {
+        const std::string name = std::string(length - 4, 'g') + ".PAC";
+        Archive a(name);
+        test::Answers first = every_area("first", "1"), second = every_area("second", "1");
+        first.path = second.path = name;
+        const auto result = test::run_tool(a.dir.path, test::answer_script(first) + test::answer_script(second));
+        EXPECT_EQ(result.err, "error: end of input\n") << length;
+        const std::string backup = companion_path(name, ".backup");
+        EXPECT_LE(backup.size(), 255U) << length;
+        EXPECT_EQ(test::file_difference(a.dir / backup, original.path), "") << length;
+        EXPECT_EQ(test::file_difference(a.path, direct.archive.path), "") << length;
+        Names entries{"VelmoraWii_first.txt", "VelmoraWii_second.txt", name, backup, companion_path(name, ".velmora")};
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(test::folder_entries(a.dir.path), entries) << length;
+    }
 }
 
 // A console that cannot be written ends the run before anything is saved.
