@@ -94,6 +94,101 @@ TEST(UnicodePathsTest, ArchivesInFoldersOfAnyLanguageAndSeedsOfAnyLettersWork) {
     }
 }
 
+std::string utf8_of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Folders of any name on the way to the archive, by every route a path
+// takes into the tool: typed relative to the working folder, typed whole,
+// given on the command line as a file dropped on the tool is, in a settings
+// run, and to --restore. Each with a backup, a re-roll and a report, and all
+// equal to the same runs on a plain name.
+TEST(UnicodePathsTest, ArchivesBehindFoldersOfAnyNameWorkByEveryRoute) {
+    std::vector<std::string> folders = {
+        "Jos\xc3\xa9",                                             // accented
+        "\xd0\xa1\xd0\xbe\xd1\x85\xd1\x80\xd0\xb0\xd0\xbd\xd0\xb5\xd0\xbd\xd0\xb8\xd1\x8f",  // Cyrillic
+        "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0",                          // Japanese
+        "\xf0\x9f\x8e\xb2 dice",                                      // an emoji
+        "My Games",                                                  // a space
+    };
+#ifndef _WIN32
+    folders.push_back("saves \xff\xfe");  // not UTF-8: a POSIX name is bytes
+#endif
+    test::TempDir original;
+    archive_maker::make_archive((original / "GAME.PAC").string(), ARCHIVE_SEED);
+
+    // The reference: both passes in a plain folder, on the bare name.
+    test::Answers one = equipment_and_prices("", "one"), two = equipment_and_prices("", "two");
+    two.backup = "0";
+    test::TempDir plain;
+    archive_maker::make_archive((plain / "GAME.PAC").string(), ARCHIVE_SEED);
+    const auto reference = test::run_tool(plain.path, test::answer_script(one) + test::answer_script(two),
+                                          {"--report", "report.html", "--print-settings"});
+    ASSERT_EQ(reference.err, "error: end of input\n");
+    const std::size_t at = reference.out.find("Settings: ") + 10;
+    const std::string settings = reference.out.substr(at, reference.out.find('\n', at) - at);
+
+    enum class Route { typed_relative, typed_whole, typed_in_quotes, dropped, settings_run };
+    std::vector<Route> routes = {Route::typed_relative, Route::typed_whole, Route::dropped, Route::settings_run};
+#ifdef _WIN32
+    routes.push_back(Route::typed_in_quotes);  // as Explorer's "Copy as path" gives it
+#endif
+    for (const std::string& folder_name : folders) {
+        for (const Route route : routes) {
+            test::TempDir top;
+            const fs::path folder = top.path / test::utf8_path(folder_name);
+            fs::create_directory(folder);
+            archive_maker::make_archive((top / "GAME.PAC").string(), ARCHIVE_SEED);
+            fs::rename(top / "GAME.PAC", folder / "GAME.PAC");
+            const std::string relative = utf8_of(test::utf8_path(folder_name) / "GAME.PAC");
+            const std::string whole = utf8_of(folder / "GAME.PAC");
+            const std::string report = utf8_of(folder / "report.html");
+            const std::string what = folder_name + ", route " + std::to_string(static_cast<int>(route));
+
+            std::string second_out;
+            if (route == Route::settings_run) {
+                for (const std::string seed : {"one", "two"}) {
+                    std::vector<std::string> arguments{relative, "--settings-string", settings, "--seed", seed,
+                                                       "--report", report};
+                    if (seed == "one") arguments.push_back("--backup");
+                    const auto result = test::run_tool(top.path, "", arguments);
+                    EXPECT_EQ(result.exit_code, 0) << what << ": " << result.err;
+                    second_out = result.out;
+                }
+            } else {
+                test::Answers first = one, second = two;
+                const std::string path = route == Route::typed_relative    ? relative
+                                         : route == Route::typed_in_quotes ? "\"" + whole + "\""
+                                                                           : whole;
+                first.path = second.path = path;
+                std::string script = test::answer_script(first) + test::answer_script(second);
+                std::vector<std::string> arguments{"--report", report};
+                if (route == Route::dropped) {
+                    // The dropped file takes the place of the first path answer.
+                    script = script.substr(script.find('\n') + 1);
+                    arguments.insert(arguments.begin(), whole);
+                }
+                const auto result = test::run_tool(top.path, script, arguments);
+                EXPECT_EQ(result.err, "error: end of input\n") << what;
+                second_out = result.out;
+                for (const std::string log : {"VelmoraWii_one.txt", "VelmoraWii_two.txt"})
+                    EXPECT_EQ(test::read_log(top / log), test::read_log(plain / log)) << what;
+            }
+            EXPECT_NE(second_out.find("The archive was randomized before"), std::string::npos) << what;
+            EXPECT_EQ(test::file_difference(folder / "GAME.PAC", plain / "GAME.PAC"), "") << what;
+            EXPECT_EQ(test::file_difference(folder / "GAME.PAC.backup", original / "GAME.PAC"), "") << what;
+            EXPECT_EQ(test::read_file(folder / "report.html"), test::read_file(plain / "report.html")) << what;
+            EXPECT_EQ(utf8_entries(folder), (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", "report.html"}))
+                << what;
+
+            const auto restored = test::run_tool(top.path, "", {relative, "--restore"});
+            EXPECT_EQ(restored.exit_code, 0) << what << ": " << restored.err;
+            EXPECT_EQ(test::file_difference(folder / "GAME.PAC", original / "GAME.PAC"), "") << what;
+        }
+    }
+}
+
 // Piped answers are bytes: 0x1A is a character of the seed like any other,
 // and CR LF ends a line as LF does.
 TEST(UnicodePathsTest, PipedAnswersKeepEveryByteAndTakeCrLf) {
