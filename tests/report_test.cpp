@@ -13,6 +13,7 @@
 #include "report/numbers.h"
 #include "report/report.h"
 #include "report/table_layout.h"
+#include "run/readable_settings.h"
 
 namespace {
 
@@ -264,12 +265,29 @@ TEST(ReportHtmlTest, ChartsFollowWhatATableHolds) {
     }
 }
 
+// Equipment and prices on, with decimals the change log shows in its own
+// way; every other area off.
+RunOptions some_settings() {
+    RunOptions o;
+    o.equipment = {true, true, 1.5, 0.1, 1e-05, -0.0};
+    o.prices = {true, 7, 0.5};
+    o.magic.multiplier = 2.0;  // an area that is off shows none of its values
+    o.exploits = true;
+    return o;
+}
+
 TEST(ReportSpoilerJsonTest, PinsTheWholeFileOfASmallRun) {
-    const ReportHeader header{"s\"1", "v1-AA", "1.6", "GAME.PAC", "0011223344556677"};
+    const ReportHeader header{"s\"1",     "v1-AA", "1.6", "GAME.PAC", "0011223344556677", "amber-falcon-river-stone",
+                              readable_settings(some_settings())};
     const RunChanges changes{
         {"Magic", "Field Magic", {{"56", "Mist", {{"Price", 120, 96}, {"Potency", 1.5, 2.0, true}}}}},
         {"Magic", "Defense Magic", {}},
         {"Drops", "Monster Drops", {{"7", "", {}}}},
+        {"Drops",
+         "Loot Spaces",
+         {{"1",
+           "",
+           {{"Item 1", 12, 30, false, true, "Iron Lance", ""}, {"Item 1 Table", 1, 128, false, true, "Weapons", ""}}}}},
     };
     EXPECT_EQ(spoiler_json(header, changes), R"({
   "schema_version": 1,
@@ -277,6 +295,18 @@ TEST(ReportSpoilerJsonTest, PinsTheWholeFileOfASmallRun) {
   "version": "1.6",
   "seed": "s\"1",
   "settings": "v1-AA",
+  "readable_settings": {
+    "equipment": {"enabled": true, "shuffle": true, "multiplier": "1.5", "weapon_variance": "0.1", "shield_variance": "1e-05", "accessory_variance": "-0.0"},
+    "magic": {"enabled": false},
+    "classes": {"enabled": false},
+    "monsters": {"enabled": false},
+    "consumables": {"enabled": false},
+    "shops": {"enabled": false},
+    "drops": {"enabled": false},
+    "prices": {"enabled": true, "variance": "0.5", "minimum": 7},
+    "exploits": true
+  },
+  "check_code": "amber-falcon-river-stone",
   "archive": "GAME.PAC",
   "tables_digest": "0011223344556677",
   "areas": [
@@ -312,6 +342,19 @@ TEST(ReportSpoilerJsonTest, PinsTheWholeFileOfASmallRun) {
               "id": "7",
               "name": "",
               "values": []
+            }
+          ]
+        },
+        {
+          "table": "Loot Spaces",
+          "records": [
+            {
+              "id": "1",
+              "name": "",
+              "values": [
+                {"label": "Item 1", "before": 12, "after": 30, "before_name": "Iron Lance", "after_name": ""},
+                {"label": "Item 1 Table", "before": 1, "after": 128, "before_name": "Weapons", "after_name": ""}
+              ]
             }
           ]
         }

@@ -14,6 +14,7 @@
 #include "data/save_journal.h"
 #include "data/table_record.h"
 #include "platform/platform.h"
+#include "run/check_code.h"
 
 namespace {
 
@@ -107,4 +108,11 @@ void restore_original_tables(Console& console, const std::string& archive_path) 
             return;
         }
     }
+}
+
+void print_check_code(Console& console, const std::string& archive_path) {
+    if (save_journal_exists(archive_path))
+        fatal("the last save of " + shown_name(archive_path) +
+              " was interrupted; start the tool once without --check to put it back");
+    say(console, "Check: " + check_code(load_game_image(archive_path), &HeldWindow::loaded));
 }

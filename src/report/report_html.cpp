@@ -40,14 +40,39 @@ void append_fact(std::string& page, std::string_view term, std::string_view valu
     page += "</dd>\n";
 }
 
+void append_setting(std::string& page, std::string_view label, std::string_view value) {
+    page += " <span class=\"setting\">";
+    append_html_text(page, label);
+    page += ": <b>";
+    append_html_text(page, value);
+    page += "</b></span>";
+}
+
+// One line per area: on or off and, when on, its values.
+void append_readable_settings(std::string& page, const ReadableSettings& settings) {
+    page += "<ul class=\"settings\" aria-label=\"Settings\">\n";
+    for (const ReadableArea& area : settings.areas) {
+        page += "<li><strong>";
+        append_html_text(page, area.title);
+        page += "</strong>";
+        for (const ReadableSetting& setting : area.settings) append_setting(page, setting.label, setting.value);
+        page += "</li>\n";
+    }
+    page += "<li><strong>Exploits</strong>";
+    append_setting(page, "Allowed", readable_flag(settings.exploits));
+    page += "</li>\n</ul>\n";
+}
+
 void append_run_header(std::string& page, const ReportHeader& header, const std::vector<AreaTables>& areas) {
     page += "<header>\n<h1>Velmora randomizer report</h1>\n<dl class=\"run\">\n";
     append_fact(page, "Seed", header.seed, true);
     append_fact(page, "Settings", header.settings, true);
+    append_fact(page, "Check", header.check_code, true);
     append_fact(page, "Version", header.version, false);
     append_fact(page, "Archive", header.archive_name, false);
     append_fact(page, "Tables digest", header.tables_digest, true);
     page += "</dl>\n";
+    append_readable_settings(page, header.readable);
     if (areas.empty()) {
         page += "<p class=\"empty\">No area was randomized.</p>\n</header>\n";
         return;
@@ -90,15 +115,51 @@ void append_cell(std::string& page, const ValueChange* value, ColumnKind kind) {
     const std::string after = number_text(value->after, value->decimal);
     page += after;
     page += "\">";
-    page += number_text(value->before, value->decimal);
-    page += ARROW;
-    page += after;
+    if (value->named) {
+        append_html_text(page, named_value(value->before, value->before_name));
+        page += ARROW;
+        append_html_text(page, named_value(value->after, value->after_name));
+    } else {
+        page += number_text(value->before, value->decimal);
+        page += ARROW;
+        page += after;
+    }
     if (!is_identifier(kind)) {
         page += " <span class=\"delta\">";
         page += change_text(value->before, value->after, value->decimal);
         page += "</span>";
     }
     page += "</td>";
+}
+
+// A shop's stock as the game lists it: one line per slot, the id and its name.
+void append_stock(std::string& page, const RecordChange& record, bool after) {
+    page += "<td class=\"key\"><ol class=\"stock\">";
+    for (const ValueChange& slot : record.values) {
+        const bool changed = slot.after != slot.before;
+        page += after && changed ? "<li class=\"changed\">" : "<li>";
+        append_html_text(page, after ? named_value(slot.after, slot.after_name)
+                                     : named_value(slot.before, slot.before_name));
+        page += "</li>";
+    }
+    page += "</ol></td>";
+}
+
+void append_shop_rows(std::string& page, const TableChanges& table) {
+    page += "<th scope=\"col\" class=\"key\" data-sort=\"text\">Stock</th>"
+            "<th scope=\"col\" class=\"key\" data-sort=\"text\">Before</th>"
+            "<th scope=\"col\" class=\"key\" data-sort=\"text\">After</th>"
+            "</tr></thead>\n<tbody>\n";
+    for (const RecordChange& record : table.records) {
+        page += "<tr><td class=\"key\">";
+        append_html_text(page, record.id);
+        page += "</td><td class=\"key\">";
+        append_html_text(page, record.name);
+        page += "</td>";
+        append_stock(page, record, false);
+        append_stock(page, record, true);
+        page += "</tr>\n";
+    }
 }
 
 void append_table(std::string& page, const std::string& area, const TableChanges& table, int number) {
@@ -131,8 +192,12 @@ void append_table(std::string& page, const std::string& area, const TableChanges
     page += "\">\n<thead><tr><th scope=\"col\" class=\"key\" data-sort=\"text\">";
     page += shop ? "Shop" : "ID";
     page += "</th>";
-    if (names) page += shop ? "<th scope=\"col\" class=\"key\" data-sort=\"text\">Stock</th>"
-                            : "<th scope=\"col\" class=\"key\" data-sort=\"text\">Name</th>";
+    if (shop) {
+        append_shop_rows(page, table);
+        page += "</tbody></table></div>\n</section>\n";
+        return;
+    }
+    if (names) page += "<th scope=\"col\" class=\"key\" data-sort=\"text\">Name</th>";
     for (const std::string& column : columns) {
         page += "<th scope=\"col\" data-sort=\"number\">";
         append_html_text(page, column);
@@ -156,6 +221,12 @@ void append_table(std::string& page, const std::string& area, const TableChanges
 }
 
 }  // namespace
+
+std::string named_value(double value, const std::string& name) {
+    std::string text = number_text(value, false);
+    if (!name.empty()) text += " " + name;
+    return text;
+}
 
 std::string report_html(const ReportHeader& header, const RunChanges& changes) {
     const std::vector<AreaTables> areas = group_by_area(changes);
