@@ -39,6 +39,10 @@ void name_last_value(RecordChange& record, std::string before_name, std::string 
 bool found_no_record(const RunChanges& changes) {
     if (changes.empty()) return false;
     for (const TableChanges& table : changes)
-        if (!table.records.empty()) return false;
+        for (const RecordChange& record : table.records) {
+            if (record.values.empty()) return false;
+            for (const ValueChange& value : record.values)
+                if (value.before != 0) return false;
+        }
     return true;
 }

@@ -52,4 +52,6 @@ void name_last_value(RecordChange& record, std::string before_name, std::string 
 
 // True when the run scanned tables and none of them held a record: the
 // archive is most likely not the game's. False when no table was scanned.
+// A record whose old values are all zero is not counted: zero bytes match
+// the class salary pattern, so a file of zeros would otherwise have records.
 bool found_no_record(const RunChanges& changes);
