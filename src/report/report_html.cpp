@@ -95,12 +95,21 @@ void append_run_header(std::string& page, const ReportHeader& header, const std:
             "<p class=\"legend\">Each cell shows the old value \xE2\x86\x92 the new one and the change: "
             "<span class=\"up\">up</span>, <span class=\"down\">down</span> or "
             "<span class=\"same\">the same</span>; an id or item table that changed is "
-            "<span class=\"changed\">blue</span>. The values are the change log's, HP as the game shows it."
+            "<span class=\"changed\">blue</span>. The values are the change log's, HP as the game shows it; "
+            "an id is followed by the name the archive's tables give it, an item by its item table in brackets."
             "<span data-js hidden> Click a column's heading to sort by its new values.</span></p>\n"
             "</header>\n";
 }
 
-void append_cell(std::string& page, const ValueChange* value, ColumnKind kind) {
+// An item with its item table in one cell: "46 Iron Lance (1 Weapons)".
+std::string item_text(const ValueChange& item, const ValueChange& table, bool after) {
+    return after ? named_value(item.after, item.after_name) + " (" + named_value(table.after, table.after_name) + ")"
+                 : named_value(item.before, item.before_name) + " (" + named_value(table.before, table.before_name) +
+                       ")";
+}
+
+// `item_table` is the table of the item in `value`, shown in the same cell.
+void append_cell(std::string& page, const ValueChange* value, ColumnKind kind, const ValueChange* item_table) {
     if (!value) {
         page += "<td class=\"none\"></td>";
         return;
@@ -108,14 +117,19 @@ void append_cell(std::string& page, const ValueChange* value, ColumnKind kind) {
     const char* direction = value->after > value->before   ? "up"
                             : value->after < value->before ? "down"
                                                            : "same";
-    if (is_identifier(kind) && value->after != value->before) direction = "changed";
+    const bool table_changed = item_table && item_table->after != item_table->before;
+    if (is_identifier(kind) && (value->after != value->before || table_changed)) direction = "changed";
     page += "<td class=\"";
     page += direction;
     page += "\" data-new=\"";
     const std::string after = number_text(value->after, value->decimal);
     page += after;
     page += "\">";
-    if (value->named) {
+    if (item_table) {
+        append_html_text(page, item_text(*value, *item_table, false));
+        page += ARROW;
+        append_html_text(page, item_text(*value, *item_table, true));
+    } else if (value->named) {
         append_html_text(page, named_value(value->before, value->before_name));
         page += ARROW;
         append_html_text(page, named_value(value->after, value->after_name));
@@ -198,9 +212,15 @@ void append_table(std::string& page, const std::string& area, const TableChanges
         return;
     }
     if (names) page += "<th scope=\"col\" class=\"key\" data-sort=\"text\">Name</th>";
-    for (const std::string& column : columns) {
+    // An item's table goes into the item's own cell: a loot space of five
+    // items then has five columns, narrow enough for a printed page.
+    std::vector<std::size_t> item_tables(columns.size(), columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (kinds[c] == ColumnKind::item_table) continue;
+        for (std::size_t t = 0; t < columns.size(); ++t)
+            if (kinds[c] == ColumnKind::item && columns[t] == columns[c] + " Table") item_tables[c] = t;
         page += "<th scope=\"col\" data-sort=\"number\">";
-        append_html_text(page, column);
+        append_html_text(page, columns[c]);
         page += "</th>";
     }
     page += "</tr></thead>\n<tbody>\n";
@@ -214,7 +234,11 @@ void append_table(std::string& page, const std::string& area, const TableChanges
             page += "</td>";
         }
         const auto cells = record_cells(record, columns);
-        for (std::size_t c = 0; c < cells.size(); ++c) append_cell(page, cells[c], kinds[c]);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (kinds[c] == ColumnKind::item_table) continue;
+            const ValueChange* item_table = item_tables[c] < cells.size() ? cells[item_tables[c]] : nullptr;
+            append_cell(page, cells[c], kinds[c], item_table);
+        }
         page += "</tr>\n";
     }
     page += "</tbody></table></div>\n</section>\n";

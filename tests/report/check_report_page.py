@@ -171,12 +171,13 @@ def check_table(table, logged):
     has_names = any(record["name"] for record in records)
     keys = 2 if has_names else 1
     labels = table["columns"][keys:]
+    shown_values = [cells_of(record) for record in records]
     wanted_labels = []
-    for record in records:
-        wanted_labels += [label for label, _, _ in record["values"] if label not in wanted_labels]
+    for values in shown_values:
+        wanted_labels += [label for label, _, _, _ in values if label not in wanted_labels]
     if logged["table"] != "Monster Drops" and labels != wanted_labels:
         fail("%s: columns %r, the log's labels %r" % (where, labels, wanted_labels))
-    for row, record in zip(table["rows"], records):
+    for row, record, values in zip(table["rows"], records, shown_values):
         at = "%s id %s" % (where, record["id"])
         if len(row) != keys + len(labels):
             fail("%s: %d cells under %d columns" % (at, len(row), keys + len(labels)))
@@ -185,17 +186,37 @@ def check_table(table, logged):
         # Cells with values, in column order, against the log's values in
         # order (a monster drop logs its items without their slot numbers).
         filled = [(label, cell) for label, cell in zip(labels, row[keys:]) if cell["text"]]
-        if len(filled) != len(record["values"]):
-            fail("%s: %d filled cells, the log has %d values" % (at, len(filled), len(record["values"])))
-        for (label, cell), (logged_label, before, after), names in zip(filled, record["values"], record["names"]):
+        if len(filled) != len(values):
+            fail("%s: %d filled cells, the log has %d values" % (at, len(filled), len(values)))
+        for (label, cell), (logged_label, text, wanted_class, after) in zip(filled, values):
             if logged["table"] != "Monster Drops" and label != logged_label:
                 fail("%s: %s under column %s" % (at, logged_label, label))
-            text = "%s \u2192 %s" % ((named(before, names[0]), named(after, names[1])) if names else (before, after))
-            wanted_delta = "" if is_identifier(logged_label) else change(before, after)
-            wanted_class = direction(logged_label, before, after)
-            if (cell["text"], cell["delta"], cell["class"], cell["new"]) != (text, wanted_delta, wanted_class, after):
-                fail("%s %s: cell %r, wanted %r" % (at, logged_label, cell,
-                                                    (text, wanted_delta, wanted_class, after)))
+            wanted = (text[0], text[1], wanted_class, after)
+            if (cell["text"], cell["delta"], cell["class"], cell["new"]) != wanted:
+                fail("%s %s: cell %r, wanted %r" % (at, logged_label, cell, wanted))
+
+
+def cells_of(record):
+    """What the row of a record shows, value by value: (label, (text, change),
+    colour class, new value). An item shows its item table in brackets, in
+    its own cell, so the item tables have no cells of their own."""
+    values = {label: (before, after, names) for (label, before, after), names in
+              zip(record["values"], record["names"])}
+    cells = []
+    for (label, before, after), names in zip(record["values"], record["names"]):
+        if label.startswith("Item ") and label.endswith(" Table"):
+            continue
+        if label.startswith("Item "):
+            table_before, table_after, table_names = values[label + " Table"]
+            text = "%s (%s) \u2192 %s (%s)" % (named(before, names[0]), named(table_before, table_names[0]),
+                                               named(after, names[1]), named(table_after, table_names[1]))
+            changed = before != after or table_before != table_after
+            cells.append((label, (text, ""), "changed" if changed else "same", after))
+            continue
+        text = "%s \u2192 %s" % ((named(before, names[0]), named(after, names[1])) if names else (before, after))
+        wanted_delta = "" if is_identifier(label) else change(before, after)
+        cells.append((label, (text, wanted_delta), direction(label, before, after), after))
+    return cells
 
 
 def main(folder):
