@@ -366,6 +366,55 @@ TEST(ReportSpoilerJsonTest, PinsTheWholeFileOfASmallRun) {
     EXPECT_EQ(spoiler_json({}, {}).substr(spoiler_json({}, {}).find("\"areas\"")), "\"areas\": []\n}\n");
 }
 
+TEST(ReportHtmlTest, TheHeaderSpellsOutTheSettingsAndShowsTheCheckCode) {
+    const ReportHeader header{"s", "v1-AA", "1.6", "GAME.PAC", "0011223344556677", "amber-falcon-river-stone",
+                              readable_settings(some_settings())};
+    const std::string page = report_html(header, {});
+    EXPECT_NE(page.find("<dt>Check</dt><dd><code>amber-falcon-river-stone</code></dd>"), std::string::npos);
+    const std::string setting = "<span class=\"setting\">";
+    for (const std::string& shown :
+         {"<li><strong>Equipment</strong> " + setting + "Randomized: <b>yes</b></span> " + setting +
+              "Seriously Randomized: <b>yes</b></span> " + setting +
+              "Equipment Strength Multiplier: <b>1.5</b></span> " + setting +
+              "Weapon Strength Variance: <b>0.1</b></span> " + setting +
+              "Shield Strength Variance: <b>1e-05</b></span> " + setting +
+              "Accessory Strength Variance: <b>-0.0</b></span></li>",
+          "<li><strong>Magic</strong> " + setting + "Randomized: <b>no</b></span></li>",
+          "<li><strong>Prices</strong> " + setting + "Randomized: <b>yes</b></span> " + setting +
+              "Price Variance: <b>0.5</b></span> " + setting + "Minimum Price: <b>7</b></span></li>",
+          "<li><strong>Exploits</strong> " + setting + "Allowed: <b>yes</b></span></li>"})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown;
+}
+
+// Ids stand with their names; an id no table names stands alone. A shop's
+// stock reads as its two lists, the slots that changed marked.
+TEST(ReportHtmlTest, NamesStandBesideIdsAndShopsListTheirStock) {
+    const RunChanges changes{
+        {"Shops",
+         "Weapon Shops",
+         {{"1",
+           "Weapons",
+           {{"Slot 1", 46, 27, false, true, "Iron Lance", "Gale Axe"}, {"Slot 2", 3, 3, false, true, "", ""}}}}},
+        {"Drops",
+         "Monster Drops",
+         {{"7",
+           "Cave Bat",
+           {{"Item 1", 12, 30, false, true, "Frost Staff", ""}, {"Item 1 Table", 1, 128, false, true, "Weapons", ""}}}}},
+    };
+    const std::string page = report_html({}, changes);
+    EXPECT_NE(page.find("<th scope=\"col\" class=\"key\" data-sort=\"text\">Before</th>"
+                        "<th scope=\"col\" class=\"key\" data-sort=\"text\">After</th>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr><td class=\"key\">1</td><td class=\"key\">Weapons</td>"
+                        "<td class=\"key\"><ol class=\"stock\"><li>46 Iron Lance</li><li>3</li></ol></td>"
+                        "<td class=\"key\"><ol class=\"stock\"><li class=\"changed\">27 Gale Axe</li><li>3</li></ol>"
+                        "</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr><td class=\"key\">7</td><td class=\"key\">Cave Bat</td>"
+                        "<td class=\"changed\" data-new=\"30\">12 Frost Staff (1 Weapons) \xE2\x86\x92 30 (128)</td></tr>"),
+              std::string::npos);
+}
+
 TEST(ReportSpoilerJsonTest, NumbersThatAreNotFiniteBecomeNull) {
     const RunChanges changes{{"Magic", "Field Magic",
                               {{"1", "", {{"Potency", std::numeric_limits<double>::infinity(),
