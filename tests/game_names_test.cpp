@@ -9,7 +9,7 @@
 #include "archive_maker.h"
 #include "data/table_directory.h"
 #include "draw_replay.h"
-#include "randomizers/game_names.h"
+#include "randomizers/names_in_tables.h"
 #include "randomizers/run_order.h"
 #include "run/change_log.h"
 #include "test_support.h"

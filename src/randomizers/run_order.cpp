@@ -4,7 +4,7 @@
 #include "randomizers/consumables.h"
 #include "randomizers/drops.h"
 #include "randomizers/equipment.h"
-#include "randomizers/game_names.h"
+#include "randomizers/names_in_tables.h"
 #include "randomizers/magic.h"
 #include "randomizers/monsters.h"
 #include "randomizers/shops.h"

@@ -14,7 +14,7 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
-#include "randomizers/game_names.h"
+#include "randomizers/names_in_tables.h"
 #include "randomizers/item_tables.h"
 #include "run/change_log.h"
 #include "run/run.h"

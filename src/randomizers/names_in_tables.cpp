@@ -1,4 +1,4 @@
-#include "randomizers/game_names.h"
+#include "randomizers/names_in_tables.h"
 
 #include <optional>
 #include <string_view>
