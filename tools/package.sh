@@ -32,7 +32,7 @@ for package in sys.argv[1:]:
             text = archive.extractfile(member).read().decode()
     sections = [line for line in text.splitlines() if line.startswith("## ")]
     if not sections or sections[0] != "## Playing the randomized game" or "bash tools/" in text.split("\n## ")[0]:
-        sys.exit("FAIL: the README in %s does not start with the player's guide (first section: %r)"
-                 % (package, sections[:1]))
+        sys.exit("FAIL: the README in %s does not start with the player's guide (first section %r, "
+                 "or build commands above it)" % (package, sections[:1]))
     print("%s: its README starts with the player's guide" % package)
 PY
