@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image.windows.push_back(HeldWindow{TABLE_DIRECTORY[i].offset, true, window, window, window});
     }
 
-    Run run{std::move(image), options, seeded_generator(options.seed), log_header(options), {}, {}};
+    Run run{std::move(image), options, seeded_generator(options.seed), log_header(options), {}, {}, {}};
     try {
         randomize_run(run);
     } catch (const FatalError& error) {

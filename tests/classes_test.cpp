@@ -277,7 +277,10 @@ TEST(ClassesTest, EmptyWindowsLeaveOnlyTheirBanners) {
     test::TempDir dir;
     write_archive(dir / "GAME.PAC", {});
     const auto result = test::run_tool(dir.path, test::answer_script(class_answers("1", "2", "none")));
-    ASSERT_EQ(result.err, "error: end of input\n");
+    // The only area on found nothing: the archive may not be the game's.
+    ASSERT_EQ(result.err,
+              "warning: none of the game's tables were found in GAME.PAC; is it the game's archive?\n"
+              "error: end of input\n");
     EXPECT_EQ(class_entries(dir, "none"), BANNERS[0] + BANNERS[1] + BANNERS[2] + BANNERS[3]);
     EXPECT_EQ(archive_differs_from(dir, {}), "");
 }
@@ -305,7 +308,7 @@ struct InProcess {
     InProcess(const ClassTables& tables, const std::string& seed, bool shuffle)
         : run{(write_archive(dir / "GAME.PAC", tables), load_game_image((dir / "GAME.PAC").string())),
               {}, seeded_generator(seed), {},
-              [this](std::string_view line) { progress.append(line).append("\n"); }, {}} {
+              [this](std::string_view line) { progress.append(line).append("\n"); }, {}, {}} {
         run.options.classes.enabled = true;
         run.options.classes.shuffle = shuffle;
         run.options.classes.multiplier = 1.0;

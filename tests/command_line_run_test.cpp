@@ -127,8 +127,13 @@ TEST(CommandLineRunTest, SettingsFilesAndStringsGiveWhatTheDialogueGives) {
             EXPECT_EQ(run.err, "") << script.name;
             EXPECT_EQ(test::file_difference(other.path, dialogue.path), "") << script.name << " " << arguments[0];
             EXPECT_EQ(test::read_log(other.dir.path / test::utf8_path(log_name)), log) << script.name << " " << arguments[0];
-            // The last two lines are ready to share.
-            const std::string tail = "Settings: " + settings + "\nSeed: " + seed + "\n";
+            // The last three lines are ready to share, and the check code is
+            // the one the archive now gives and the dialogue printed.
+            const auto check = test::run_tool(other.dir.path, "", {"--check"});
+            EXPECT_EQ(check.exit_code, 0) << script.name << ": " << check.err;
+            const std::string code = printed(asked.out, "Check: ");
+            EXPECT_EQ(check.out, "Check: " + code + "\n") << script.name;
+            const std::string tail = "Settings: " + settings + "\nSeed: " + seed + "\nCheck: " + code + "\n";
             EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), tail.size())), tail)
                 << script.name;
         }

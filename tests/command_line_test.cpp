@@ -26,6 +26,7 @@ std::string describe(const CommandLine& line) {
     flag("print-settings", line.print_settings);
     flag("dry-run", line.dry_run);
     flag("restore", line.restore);
+    flag("check", line.check);
     value("report", line.report);
     value("spoiler-json", line.spoiler_json);
     flag("help", line.help);
@@ -34,6 +35,7 @@ std::string describe(const CommandLine& line) {
         case RunMode::Dialogue: return text + "(dialogue)";
         case RunMode::Settings: return text + "(settings)";
         case RunMode::Restore: return text + "(restore)";
+        case RunMode::Check: return text + "(check)";
     }
     return text;
 }
@@ -67,6 +69,8 @@ TEST(CommandLineTest, ValidLinesParseToTheirFields) {
          "report=[r.html] spoiler-json=[s.json] (settings)"},
         {{"GAME.PAC", "--restore"}, "archive=[GAME.PAC] restore (restore)"},
         {{"--restore"}, "restore (restore)"},
+        {{"GAME.PAC", "--check"}, "archive=[GAME.PAC] check (check)"},
+        {{"--check"}, "check (check)"},
         // After "--" every argument is the archive.
         {{"--", "--restore"}, "archive=[--restore] (dialogue)"},
         {{"--", "-"}, "archive=[-] (dialogue)"},
@@ -120,6 +124,13 @@ TEST(CommandLineTest, UsageErrorsAreOneClearLine) {
         {{"--restore", "--report", "r.html"}, "--restore cannot be used with --report"},
         {{"--restore", "--spoiler-json", "s.json"}, "--restore cannot be used with --spoiler-json"},
         {{"--restore", "--backup"}, "--restore cannot be used with --backup"},
+        {{"--check", "--restore"}, "--restore cannot be used with --check"},
+        {{"--check", "--settings-string", "v1-AAA"}, "--check cannot be used with --settings-string"},
+        {{"--check", "--seed", "x"}, "--check cannot be used with --seed"},
+        {{"--dry-run", "--check"}, "--check cannot be used with --dry-run"},
+        {{"--check", "--print-settings"}, "--check cannot be used with --print-settings"},
+        {{"--check", "--report", "r.html"}, "--check cannot be used with --report"},
+        {{"--check", "--check"}, "--check given more than once"},
         {{"--settings", "a.toml", "--settings", "b.toml"}, "--settings given more than once"},
         {{"--settings", "a.toml", "--seed", "a", "--seed=b"}, "--seed given more than once"},
         {{"--dry-run", "--dry-run"}, "--dry-run given more than once"},
@@ -164,7 +175,7 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndTheVersionIsTheBanners) {
     const std::string help = usage_text();
     for (const char* option :
          {"--settings FILE", "--settings-string TEXT", "--seed TEXT", "--backup", "--no-log",
-          "--write-settings FILE", "--print-settings", "--dry-run", "--restore", "--report FILE.html",
+          "--write-settings FILE", "--print-settings", "--dry-run", "--restore", "--check", "--report FILE.html",
           "--spoiler-json FILE", "-h, --help", "-V, --version",
           "velmora-randomizer GAME.PAC --settings-string v1-", "--seed race42", "drop GAME.PAC"})
         EXPECT_NE(help.find(option), std::string::npos) << option;

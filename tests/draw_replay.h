@@ -48,7 +48,7 @@ struct InProcessRun {
     Run run;
     InProcessRun(const std::filesystem::path& archive, const std::string& seed)
         : run{load_game_image(archive.string()), {}, seeded_generator(seed), {},
-              [this](std::string_view line) { progress.append(line).append("\n"); }, {}} {}
+              [this](std::string_view line) { progress.append(line).append("\n"); }, {}, {}} {}
 };
 
 }  // namespace test

@@ -184,7 +184,9 @@ TEST(MonstersTest, AnEmptyWindowLeavesOnlyTheBanner) {
     test::TempDir dir;
     write_archive(dir / "GAME.PAC", {});
     const auto result = run_monsters(dir, "1", "2", "1", "none");
-    ASSERT_EQ(result.err, "error: end of input\n");
+    ASSERT_EQ(result.err,
+              "warning: none of the game's tables were found in GAME.PAC; is it the game's archive?\n"
+              "error: end of input\n");
     EXPECT_EQ(monster_entries(dir, "none"), BANNER);
     EXPECT_EQ(archive_differs_from(dir, {}), "");
 }

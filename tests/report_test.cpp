@@ -13,6 +13,7 @@
 #include "report/numbers.h"
 #include "report/report.h"
 #include "report/table_layout.h"
+#include "run/readable_settings.h"
 
 namespace {
 
@@ -184,18 +185,18 @@ TEST(ReportLayoutTest, ColumnsAreTheUnionOfLabelsInFirstSeenOrder) {
     EXPECT_EQ(cells[4], &drops.records[1].values[0]);
     EXPECT_EQ(cells[5], &drops.records[1].values[1]);
 
-    // On the page: the second record's row has four empty cells, then its
-    // item; the third's has six.
+    // On the page an item shows its table in its own cell: the second
+    // record's row has three empty cells, then its item; the third's has four.
     const std::string page = report_html({}, {drops});
     const std::string empty = "<td class=\"none\"></td>";
-    EXPECT_NE(page.find("<tr><td class=\"key\">8</td>" + empty + empty + empty + empty +
-                        "<td class=\"same\" data-new=\"4\">4 \xE2\x86\x92 4</td>"),
+    EXPECT_NE(page.find("<tr><td class=\"key\">8</td>" + empty + empty + empty +
+                        "<td class=\"same\" data-new=\"4\">4 (6) \xE2\x86\x92 4 (6)</td></tr>"),
               std::string::npos);
-    EXPECT_NE(page.find("<tr><td class=\"key\">9</td>" + empty + empty + empty + empty + empty + empty +
-                        "</tr>"),
+    EXPECT_NE(page.find("<tr><td class=\"key\">9</td>" + empty + empty + empty + empty + "</tr>"),
               std::string::npos);
+    EXPECT_EQ(occurrences(page, "<th scope=\"col\""), 5);  // ID, Item 1, Chance 1, Chance 2, Item 2
     // An id that changed is blue and has no change in numbers; a chance is an amount.
-    EXPECT_NE(page.find("<td class=\"changed\" data-new=\"9\">3 \xE2\x86\x92 9</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"changed\" data-new=\"9\">3 (5) \xE2\x86\x92 9 (5)</td>"), std::string::npos);
     EXPECT_NE(page.find("<td class=\"up\" data-new=\"35\">20 \xE2\x86\x92 35 "
                         "<span class=\"delta\">+15</span></td>"),
               std::string::npos);
@@ -264,12 +265,29 @@ TEST(ReportHtmlTest, ChartsFollowWhatATableHolds) {
     }
 }
 
+// Equipment and prices on, with decimals the change log shows in its own
+// way; every other area off.
+RunOptions some_settings() {
+    RunOptions o;
+    o.equipment = {true, true, 1.5, 0.1, 1e-05, -0.0};
+    o.prices = {true, 7, 0.5};
+    o.magic.multiplier = 2.0;  // an area that is off shows none of its values
+    o.exploits = true;
+    return o;
+}
+
 TEST(ReportSpoilerJsonTest, PinsTheWholeFileOfASmallRun) {
-    const ReportHeader header{"s\"1", "v1-AA", "1.6", "GAME.PAC", "0011223344556677"};
+    const ReportHeader header{"s\"1",     "v1-AA", "1.6", "GAME.PAC", "0011223344556677", "amber-falcon-river-stone",
+                              readable_settings(some_settings())};
     const RunChanges changes{
         {"Magic", "Field Magic", {{"56", "Mist", {{"Price", 120, 96}, {"Potency", 1.5, 2.0, true}}}}},
         {"Magic", "Defense Magic", {}},
         {"Drops", "Monster Drops", {{"7", "", {}}}},
+        {"Drops",
+         "Loot Spaces",
+         {{"1",
+           "",
+           {{"Item 1", 12, 30, false, true, "Iron Lance", ""}, {"Item 1 Table", 1, 128, false, true, "Weapons", ""}}}}},
     };
     EXPECT_EQ(spoiler_json(header, changes), R"({
   "schema_version": 1,
@@ -277,6 +295,18 @@ TEST(ReportSpoilerJsonTest, PinsTheWholeFileOfASmallRun) {
   "version": "1.6",
   "seed": "s\"1",
   "settings": "v1-AA",
+  "readable_settings": {
+    "equipment": {"enabled": true, "shuffle": true, "multiplier": "1.5", "weapon_variance": "0.1", "shield_variance": "1e-05", "accessory_variance": "-0.0"},
+    "magic": {"enabled": false},
+    "classes": {"enabled": false},
+    "monsters": {"enabled": false},
+    "consumables": {"enabled": false},
+    "shops": {"enabled": false},
+    "drops": {"enabled": false},
+    "prices": {"enabled": true, "variance": "0.5", "minimum": 7},
+    "exploits": true
+  },
+  "check_code": "amber-falcon-river-stone",
   "archive": "GAME.PAC",
   "tables_digest": "0011223344556677",
   "areas": [
@@ -314,6 +344,19 @@ TEST(ReportSpoilerJsonTest, PinsTheWholeFileOfASmallRun) {
               "values": []
             }
           ]
+        },
+        {
+          "table": "Loot Spaces",
+          "records": [
+            {
+              "id": "1",
+              "name": "",
+              "values": [
+                {"label": "Item 1", "before": 12, "after": 30, "before_name": "Iron Lance", "after_name": ""},
+                {"label": "Item 1 Table", "before": 1, "after": 128, "before_name": "Weapons", "after_name": ""}
+              ]
+            }
+          ]
         }
       ]
     }
@@ -321,6 +364,55 @@ TEST(ReportSpoilerJsonTest, PinsTheWholeFileOfASmallRun) {
 }
 )");
     EXPECT_EQ(spoiler_json({}, {}).substr(spoiler_json({}, {}).find("\"areas\"")), "\"areas\": []\n}\n");
+}
+
+TEST(ReportHtmlTest, TheHeaderSpellsOutTheSettingsAndShowsTheCheckCode) {
+    const ReportHeader header{"s", "v1-AA", "1.6", "GAME.PAC", "0011223344556677", "amber-falcon-river-stone",
+                              readable_settings(some_settings())};
+    const std::string page = report_html(header, {});
+    EXPECT_NE(page.find("<dt>Check</dt><dd><code>amber-falcon-river-stone</code></dd>"), std::string::npos);
+    const std::string setting = "<span class=\"setting\">";
+    for (const std::string& shown :
+         {"<li><strong>Equipment</strong> " + setting + "Randomized: <b>yes</b></span> " + setting +
+              "Seriously Randomized: <b>yes</b></span> " + setting +
+              "Equipment Strength Multiplier: <b>1.5</b></span> " + setting +
+              "Weapon Strength Variance: <b>0.1</b></span> " + setting +
+              "Shield Strength Variance: <b>1e-05</b></span> " + setting +
+              "Accessory Strength Variance: <b>-0.0</b></span></li>",
+          "<li><strong>Magic</strong> " + setting + "Randomized: <b>no</b></span></li>",
+          "<li><strong>Prices</strong> " + setting + "Randomized: <b>yes</b></span> " + setting +
+              "Price Variance: <b>0.5</b></span> " + setting + "Minimum Price: <b>7</b></span></li>",
+          "<li><strong>Exploits</strong> " + setting + "Allowed: <b>yes</b></span></li>"})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown;
+}
+
+// Ids stand with their names; an id no table names stands alone. A shop's
+// stock reads as its two lists, the slots that changed marked.
+TEST(ReportHtmlTest, NamesStandBesideIdsAndShopsListTheirStock) {
+    const RunChanges changes{
+        {"Shops",
+         "Weapon Shops",
+         {{"1",
+           "Weapons",
+           {{"Slot 1", 46, 27, false, true, "Iron Lance", "Gale Axe"}, {"Slot 2", 3, 3, false, true, "", ""}}}}},
+        {"Drops",
+         "Monster Drops",
+         {{"7",
+           "Cave Bat",
+           {{"Item 1", 12, 30, false, true, "Frost Staff", ""}, {"Item 1 Table", 1, 128, false, true, "Weapons", ""}}}}},
+    };
+    const std::string page = report_html({}, changes);
+    EXPECT_NE(page.find("<th scope=\"col\" class=\"key\" data-sort=\"text\">Before</th>"
+                        "<th scope=\"col\" class=\"key\" data-sort=\"text\">After</th>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr><td class=\"key\">1</td><td class=\"key\">Weapons</td>"
+                        "<td class=\"key\"><ol class=\"stock\"><li>46 Iron Lance</li><li>3</li></ol></td>"
+                        "<td class=\"key\"><ol class=\"stock\"><li class=\"changed\">27 Gale Axe</li><li>3</li></ol>"
+                        "</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr><td class=\"key\">7</td><td class=\"key\">Cave Bat</td>"
+                        "<td class=\"changed\" data-new=\"30\">12 Frost Staff (1 Weapons) \xE2\x86\x92 30 (128)</td></tr>"),
+              std::string::npos);
 }
 
 TEST(ReportSpoilerJsonTest, NumbersThatAreNotFiniteBecomeNull) {

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(g++ cmake make libcli11-dev libtomlplusplus-dev)
 case "${1:-build}" in
-  test) packages+=(libgtest-dev libpcre2-dev python3 strace chromium python3-jsonschema) ;;
+  test) packages+=(libgtest-dev libpcre2-dev python3 strace chromium python3-jsonschema poppler-utils) ;;
   bench) packages+=(python3 time eatmydata strace) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libpcre2-dev) ;;
   windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;

@@ -2,6 +2,7 @@
 # Builds release archives of the tool and its README with CPack:
 #   build/pkg/linux/velmora-randomizer-<version>-Linux.tar.gz
 #   build/pkg/windows/velmora-randomizer-<version>-win64.zip (cross-built with MinGW-w64)
+# and checks that the README in each starts with the player's guide.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +17,22 @@ for platform in linux windows; do
   cmake --build "$build" -j 2 --target velmora-randomizer
   (cd "$build" && cpack)
 done
+
+# A player opens the README first: its first section must be the guide, not
+# the developers' build commands at the top of the repository's README.
+python3 - build/pkg/linux/*.tar.gz build/pkg/windows/*.zip <<'PY'
+import sys, tarfile, zipfile
+for package in sys.argv[1:]:
+    if package.endswith(".zip"):
+        with zipfile.ZipFile(package) as archive:
+            text = archive.read(next(n for n in archive.namelist() if n.endswith("/README.md"))).decode()
+    else:
+        with tarfile.open(package) as archive:
+            member = next(m for m in archive.getmembers() if m.name.endswith("/README.md"))
+            text = archive.extractfile(member).read().decode()
+    sections = [line for line in text.splitlines() if line.startswith("## ")]
+    if not sections or sections[0] != "## Playing the randomized game" or "bash tools/" in text.split("\n## ")[0]:
+        sys.exit("FAIL: the README in %s does not start with the player's guide (first section %r, "
+                 "or build commands above it)" % (package, sections[:1]))
+    print("%s: its README starts with the player's guide" % package)
+PY

@@ -37,6 +37,7 @@ constexpr FlagOption FLAG_OPTIONS[] = {
     {"--print-settings", "--print-settings", &CommandLine::print_settings},
     {"--dry-run", "--dry-run", &CommandLine::dry_run},
     {"--restore", "--restore", &CommandLine::restore},
+    {"--check", "--check", &CommandLine::check},
     {"-h,--help", "--help", &CommandLine::help},
     {"-V,--version", "--version", &CommandLine::version},
 };
@@ -94,11 +95,12 @@ std::string archives_given(const std::vector<std::string>& archives) {
 }
 
 // Which options go with which: the settings options need settings, and
-// --restore takes nothing but the archive.
+// --restore and --check take nothing but the archive.
 void check_combination(const CommandLine& line, const std::vector<std::string>& given) {
-    if (line.restore) {
+    for (const std::string alone : {"--restore", "--check"}) {
+        if (std::find(given.begin(), given.end(), alone) == given.end()) continue;
         for (const std::string& name : given)
-            if (name != "--restore") refuse("--restore cannot be used with " + name);
+            if (name != alone) refuse(alone + " cannot be used with " + name);
     }
     if (line.settings_file && line.settings_string)
         refuse("--settings and --settings-string cannot be used together");
@@ -113,6 +115,7 @@ void check_combination(const CommandLine& line, const std::vector<std::string>& 
 
 RunMode CommandLine::mode() const {
     if (restore) return RunMode::Restore;
+    if (check) return RunMode::Check;
     if (settings_file || settings_string) return RunMode::Settings;
     return RunMode::Dialogue;
 }
@@ -219,7 +222,8 @@ One run from settings, without questions:
 With the questions or with settings:
   --write-settings FILE    save the run's settings as a settings file
   --print-settings         end each run by printing its settings string
-                           ("Settings: ...") and its seed ("Seed: ...")
+                           ("Settings: ..."), its seed ("Seed: ...") and the
+                           check code of the tables it wrote ("Check: ...")
   --dry-run                randomize in memory only: write the change log
                            and the report, leave the archive as it is
   --report FILE.html       write a report of the run's changes
@@ -228,6 +232,9 @@ With the questions or with settings:
 Other:
   --restore                put the archive's original tables back from its
                            record (ARCHIVE.velmora); takes only ARCHIVE
+  --check                  print the check code of the archive's tables as
+                           they are now ("Check: ...") and write nothing;
+                           takes only ARCHIVE
   -h, --help               print this help and exit
   -V, --version            print the version and exit
 
@@ -247,6 +254,8 @@ Examples:
       the settings of a file, after a backup
   velmora-randomizer GAME.PAC --settings my.toml --dry-run --report r.html
       see what a run would change without changing the archive
+  velmora-randomizer GAME.PAC --check
+      before a race: every racer's check code must be the same
   velmora-randomizer GAME.PAC --restore
       undo the randomization
   On Windows, drop GAME.PAC on velmora-randomizer.exe: the questions start

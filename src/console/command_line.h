@@ -14,6 +14,7 @@ enum class RunMode {
     Dialogue,  // the questions, pass after pass
     Settings,  // one run from --settings or --settings-string
     Restore,   // the original tables back from the archive's record
+    Check,     // the check code of the archive's tables, nothing written
 };
 
 struct CommandLine {
@@ -27,6 +28,7 @@ struct CommandLine {
     bool print_settings = false;                 // --print-settings
     bool dry_run = false;                        // --dry-run
     bool restore = false;                        // --restore
+    bool check = false;                          // --check
     std::optional<std::string> report;           // --report FILE.html
     std::optional<std::string> spoiler_json;     // --spoiler-json FILE
     bool help = false;                           // --help, -h

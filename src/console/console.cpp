@@ -63,6 +63,11 @@ void say(Console& console, std::string_view line) {
     show(console, "\n");
 }
 
+void warn(Console& console, std::string_view line) {
+    console.out.flush();
+    console.err << "warning: " << line << std::endl;
+}
+
 std::string ask(Console& console, std::string_view prompt) {
     show(console, prompt);
     std::string line;

@@ -11,10 +11,14 @@
 struct Console {
     std::istream& in;
     std::ostream& out;
+    std::ostream& err;  // warnings; errors are the entry's
 };
 
 // Prints one progress line.
 void say(Console& console, std::string_view line);
+
+// Prints "warning: " and the line on stderr, after what stdout holds so far.
+void warn(Console& console, std::string_view line);
 
 // The answer: the line's bytes without its LF or CR LF. A last line without a
 // line end is still an answer.

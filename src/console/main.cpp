@@ -46,6 +46,7 @@ int run_program(Console& console, std::ostream& errors, const std::vector<std::s
         work_beside_a_dropped_archive(line);
         switch (line.mode()) {
             case RunMode::Restore: restore_original_tables(console, line.archive.value_or("GAME.PAC")); break;
+            case RunMode::Check: print_check_code(console, line.archive.value_or("GAME.PAC")); break;
             case RunMode::Settings: run_from_settings(console, line); break;
             case RunMode::Dialogue: run_passes(console, line);
         }
@@ -64,7 +65,7 @@ int run_program(Console& console, std::ostream& errors, const std::vector<std::s
 int main(int argc, char** argv) {
     platform::report_broken_pipes_as_errors();
     const platform::ConsoleStreams streams = platform::console_streams();
-    Console console{streams.in, streams.out};
+    Console console{streams.in, streams.out, streams.err};
     const int status = run_program(console, streams.err, platform::command_line_arguments(argc, argv));
     if (platform::owns_console_window()) platform::wait_for_enter(streams.out);
     return status;

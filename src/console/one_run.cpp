@@ -19,6 +19,8 @@
 #include "randomizers/run_order.h"
 #include "report/report.h"
 #include "run/change_log.h"
+#include "run/check_code.h"
+#include "run/readable_settings.h"
 #include "run/run.h"
 
 namespace {
@@ -50,9 +52,13 @@ RunOptions settings_for_run(Console& console, const CommandLine& line,
 std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& line) {
     std::vector<ExtraFile> files;
     if (line.report || line.spoiler_json) {
-        const ReportHeader header{run.options.seed, encode_settings(run.options), std::string(TOOL_VERSION),
+        const ReportHeader header{run.options.seed,
+                                  encode_settings(run.options),
+                                  std::string(TOOL_VERSION),
                                   std::string(platform::file_name_of(run.image.path)),
-                                  short_digest(tables_digest(run.image, &HeldWindow::original))};
+                                  short_digest(tables_digest(run.image, &HeldWindow::original)),
+                                  check_code(run.image, &HeldWindow::bytes),
+                                  readable_settings(run.options)};
         if (line.report)
             files.push_back({*line.report, prepare_new_file(*line.report, bytes_of(report_html(header, run.changes)))});
         if (line.spoiler_json)
@@ -107,13 +113,16 @@ void say_table_history(Console& console, TableHistory history) {
 
 void run_once(Console& console, const std::string& archive_path, const CommandLine& line,
               const std::optional<RunOptions>& settings) {
-    Run run{load_game_image(archive_path), {}, {}, {}, {}, {}};
+    Run run{load_game_image(archive_path), {}, {}, {}, {}, {}, {}};
     say_table_history(console, start_from_original_tables(run.image));
     run.progress = [&console](std::string_view progress_line) { say(console, progress_line); };
     run.options = settings_for_run(console, line, settings);
     run.generator = seeded_generator(run.options.seed);
     run.log = log_header(run.options);
     randomize_run(run);
+    if (found_no_record(run.changes))
+        warn(console, "none of the game's tables were found in " + shown_name(platform::file_name_of(archive_path)) +
+                          "; is it the game's archive?");
 
     // Nothing of the run reaches the disk before this point, and an
     // interruption from here on waits until every file is complete.
@@ -144,6 +153,7 @@ void run_once(Console& console, const std::string& archive_path, const CommandLi
     if (settings || line.print_settings) {
         say(console, "Settings: " + encode_settings(run.options));
         say(console, "Seed: " + run.options.seed);
+        say(console, "Check: " + check_code(run.image, &HeldWindow::bytes));
     }
     platform::release_interruptions();
 }

@@ -15,6 +15,7 @@
 #include "data/save_journal.h"
 #include "data/table_record.h"
 #include "platform/platform.h"
+#include "run/check_code.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void run_passes(Console& console, const CommandLine& line) {
             if (path.empty()) path = "GAME.PAC";
         }
         const ArchiveLock lock = lock_archive(path);
+        if (!line.dry_run) prepare_to_write(lock, path);
         settle_interrupted_save(console, path, line.dry_run);
         check_output_names(path, line, std::nullopt);
         if (ask_yes_no(console, "Make a backup of the .pac file? [0-1] (Recommended if you haven't yet)> "))
@@ -102,6 +104,7 @@ void run_from_settings(Console& console, const CommandLine& line) {
     say_banner(console);
     say(console, "Archive: " + path);
     const ArchiveLock lock = lock_archive(path);
+    if (!line.dry_run) prepare_to_write(lock, path);
     settle_interrupted_save(console, path, line.dry_run);
     check_output_names(path, line, std::nullopt);
     if (line.backup) back_up(console, path, line.dry_run);
@@ -110,6 +113,7 @@ void run_from_settings(Console& console, const CommandLine& line) {
 
 void restore_original_tables(Console& console, const std::string& archive_path) {
     const ArchiveLock lock = lock_archive(archive_path);
+    prepare_to_write(lock, archive_path);
     settle_interrupted_save(console, archive_path, false);
     GameImage image = load_game_image(archive_path);
     const std::string name = shown_name(archive_path);
@@ -131,4 +135,13 @@ void restore_original_tables(Console& console, const std::string& archive_path) 
             return;
         }
     }
+}
+
+void print_check_code(Console& console, const std::string& archive_path) {
+    // Read while no run writes it: the code of a save half done would match nothing.
+    const ArchiveLock lock = lock_archive(archive_path);
+    if (save_journal_exists(archive_path))
+        fatal("the last save of " + shown_name(archive_path) +
+              " was interrupted; start the tool once without --check to put it back");
+    say(console, "Check: " + check_code(load_game_image(archive_path), &HeldWindow::loaded));
 }

@@ -1,6 +1,7 @@
 // The dialogue, and the two ways to run without it: the banner, then passes
 // without end, each asking for the archive's path and the backup before it
-// runs; one run from settings; putting the original tables back.
+// runs; one run from settings; putting the original tables back; the check
+// code of the archive.
 #pragma once
 
 #include <string>
@@ -18,3 +19,8 @@ void run_from_settings(Console& console, const CommandLine& line);
 
 // The original tables back from the archive's record, without questions.
 void restore_original_tables(Console& console, const std::string& archive_path);
+
+// Prints "Check: " and the check code of the archive's tables as they are,
+// writing nothing. An interrupted save that is not yet put back is an error:
+// the code of a half-written archive would mislead.
+void print_check_code(Console& console, const std::string& archive_path);

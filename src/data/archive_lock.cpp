@@ -18,6 +18,13 @@ ArchiveLock lock_archive(const std::string& archive_path) {
         fatal("another run of velmora-randomizer is working on " + name +
               "; nothing was done: start again once it has finished");
     }
+    return lock;
+}
+
+void prepare_to_write(const ArchiveLock& lock, const std::string& archive_path) {
+    if (!lock.file.is_open()) return;
+    const std::string name = shown_name(archive_path);
+    std::error_code error;
     const platform::FileInfo info = platform::info_of(lock.file, error);
     if (!error && info.links > 1)
         fatal(name + " has " + std::to_string(info.links) +
@@ -26,5 +33,4 @@ ArchiveLock lock_archive(const std::string& archive_path) {
     remove_litter(archive_path);
     const std::string record = table_record_path(archive_path);
     if (platform::folder_part_of(record) != platform::folder_part_of(archive_path)) remove_litter(record);
-    return lock;
 }

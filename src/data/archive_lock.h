@@ -15,8 +15,11 @@ struct ArchiveLock {
     platform::File file;  // the lock lasts as long as this stays open
 };
 
-// Ends the program when another run holds the archive's lock, or when the
-// archive has more than one name (a hard link), since its record could then
-// be missed through the other name. An archive that cannot be opened is not
-// locked: the step that reads it says why.
+// Ends the program when another run holds the archive's lock. An archive
+// that cannot be opened is not locked: the step that reads it says why.
 ArchiveLock lock_archive(const std::string& archive_path);
+
+// For a pass that may write: ends the program when the archive has more than
+// one name (a hard link), since its record could then be missed through the
+// other name, and removes what killed runs left beside it.
+void prepare_to_write(const ArchiveLock& lock, const std::string& archive_path);

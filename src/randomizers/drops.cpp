@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,12 +40,20 @@ std::string item_change_line(std::int64_t old_id, std::int64_t old_table, std::i
            "\n";
 }
 
-// Item `number` of a record in the report: its id, and the table it belongs to.
-void add_item(RecordChange& change, std::size_t number, std::int64_t old_id,
+std::string item_name(const GameNames& names, std::int64_t id, std::int64_t table) {
+    const std::optional<NamedKind> kind = item_table_kind(table);
+    return kind ? name_of(names, *kind, id) : std::string();
+}
+
+// Item `number` of a record in the report: its id, and the table it belongs
+// to, each with its name.
+void add_item(RecordChange& change, const GameNames& names, std::size_t number, std::int64_t old_id,
               std::int64_t old_table, std::int64_t id, std::int64_t table) {
     const std::string item = "Item " + std::to_string(number);
     add_value(change, item, old_id, id);
+    name_last_value(change, item_name(names, old_id, old_table), item_name(names, id, table));
     add_value(change, item + " Table", old_table, table);
+    name_last_value(change, item_table_title(old_table), item_table_title(table));
 }
 
 // Group 3 of a loot space: one item pair after another, up to the first two
@@ -62,7 +71,7 @@ void randomize_loot_space(Run& run, const TableScan& table, const Match& match, 
         const std::int64_t id = random_item(run.generator, item_table);
         write_bytes(run.image, at + static_cast<std::int64_t>(k), encode_u8_pair(id, item_table));
         run.log += item_change_line(old_id, old_table, id, item_table);
-        add_item(change, k / 2 + 1, old_id, old_table, id, item_table);
+        add_item(change, run.names, k / 2 + 1, old_id, old_table, id, item_table);
     }
     run.log += "\n";
 }
@@ -70,7 +79,8 @@ void randomize_loot_space(Run& run, const TableScan& table, const Match& match, 
 void randomize_monster_drop(Run& run, const TableScan& table, const Match& match) {
     const std::int64_t monster = read_field(table, match, 2, Codec::u8).old_value;
     run.log += "Monster ID #" + render_int(monster) + "\n";
-    RecordChange& change = add_record(run.changes, render_int(monster));
+    RecordChange& change =
+        add_record(run.changes, render_int(monster), name_of(run.names, NamedKind::monster, monster));
 
     const auto chances = group_bytes(match, table.window, 3);
     const std::array<std::int64_t, 2> old_chances{chances[0], chances[1]};
@@ -99,7 +109,7 @@ void randomize_monster_drop(Run& run, const TableScan& table, const Match& match
         write_bytes(run.image, items_at + 2 * static_cast<std::int64_t>(s),
                     encode_u8_pair(id, item_table));
         run.log += item_change_line(old_id, item_table, id, item_table);
-        add_item(change, s + 1, old_id, item_table, id, item_table);
+        add_item(change, run.names, s + 1, old_id, item_table, id, item_table);
     }
 
     // A monster left without any chance keeps its stored chance bytes.

@@ -1,7 +1,7 @@
 // The game's item tables. An item is stored as its id and the number of its
-// table: 1 weapons, 2 shields, 5 the items the item shops sell, 6 to 8 offense,
-// defense and field magic, 3 a table of 33 ids; 128 to 135 hold items whose ids
-// start at 0. A known table draws its id in one generator call; tables 131 and
+// table: 1 weapons, 2 shields, 3 accessories, 5 the consumables the item shops
+// sell, 6 to 8 offense, defense and field magic; 128 to 135 hold items whose
+// ids start at 0. A known table draws its id in one generator call; tables 131 and
 // 132 have the single id 0 and need none, and table 4 is handed no items.
 #include "randomizers/item_tables.h"
 
@@ -37,5 +37,33 @@ std::int64_t random_item(Generator& generator, std::int64_t table_id) {
         case 134: return draw(generator, 0, 2);
         case 135: return draw(generator, 0, 8);
         default: return 0;  // 131, 132 and every unknown table: id 0, no draw
+    }
+}
+
+std::optional<NamedKind> item_table_kind(std::int64_t table_id) {
+    switch (table_id) {
+        case 1: return NamedKind::weapon;
+        case 2: return NamedKind::shield;
+        case 3: return NamedKind::accessory;
+        case 5: return NamedKind::consumable;
+        case 6: return NamedKind::offense_magic;
+        case 7: return NamedKind::defense_magic;
+        case 8: return NamedKind::field_magic;
+        default: return std::nullopt;
+    }
+}
+
+std::string item_table_title(std::int64_t table_id) {
+    const std::optional<NamedKind> kind = item_table_kind(table_id);
+    if (!kind) return "";
+    switch (*kind) {
+        case NamedKind::weapon: return "Weapons";
+        case NamedKind::shield: return "Shields";
+        case NamedKind::accessory: return "Accessories";
+        case NamedKind::consumable: return "Consumables";
+        case NamedKind::offense_magic: return "Offense Magic";
+        case NamedKind::defense_magic: return "Defense Magic";
+        case NamedKind::field_magic: return "Field Magic";
+        default: return "";
     }
 }

@@ -4,6 +4,7 @@
 #include "randomizers/consumables.h"
 #include "randomizers/drops.h"
 #include "randomizers/equipment.h"
+#include "randomizers/names_in_tables.h"
 #include "randomizers/magic.h"
 #include "randomizers/monsters.h"
 #include "randomizers/shops.h"
@@ -40,6 +41,7 @@ void settings_step(Run& run) {
 }  // namespace
 
 void randomize_run(Run& run) {
+    run.names = read_game_names(run.image);
     settings_step(run);
     // The fixed order matters: every area draws from the one generator.
     const RunOptions& o = run.options;

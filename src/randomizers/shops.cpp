@@ -14,6 +14,7 @@
 #include "data/draws.h"
 #include "data/record_fields.h"
 #include "data/table_directory.h"
+#include "randomizers/names_in_tables.h"
 #include "randomizers/item_tables.h"
 #include "run/change_log.h"
 #include "run/run.h"
@@ -38,18 +39,23 @@ constexpr std::int64_t FORCED_IDS[] = {8, 20, 28, 30, 32, 36, 39, 40};
 // The item table the item shops draw from under exploits.
 constexpr std::int64_t SHOP_ITEM_TABLE = 5;
 
-// One run of slots in a shop record: what it stocks and its log line.
+// One run of slots in a shop record: what it stocks, its log line, and the
+// table that names its ids.
 struct Stock {
     std::string_view kind;
     std::string_view label;
+    NamedKind named;
+    // Magic shops number all spells in one row, offense 1 to 23, defense
+    // from 31, field from 56, where each magic table counts its own from 1.
+    std::int64_t id_shift;
 };
 
-constexpr Stock WEAPON_STOCK{"Weapons", "Weapon ID Change: "};
-constexpr Stock SHIELD_STOCK{"Shields", "Shield ID Change: "};
-constexpr Stock ITEM_STOCK{"Items", "Consume ID Change: "};
-constexpr Stock FIELD_MAGIC_STOCK{"Field Magic", "Field Magic ID Change: "};
-constexpr Stock OFFENSE_MAGIC_STOCK{"Offense Magic", "Offense Magic ID Change: "};
-constexpr Stock DEFENSE_MAGIC_STOCK{"Defense Magic", "Defense Magic ID Change: "};
+constexpr Stock WEAPON_STOCK{"Weapons", "Weapon ID Change: ", NamedKind::weapon, 0};
+constexpr Stock SHIELD_STOCK{"Shields", "Shield ID Change: ", NamedKind::shield, 0};
+constexpr Stock ITEM_STOCK{"Items", "Consume ID Change: ", NamedKind::consumable, 0};
+constexpr Stock FIELD_MAGIC_STOCK{"Field Magic", "Field Magic ID Change: ", NamedKind::field_magic, 55};
+constexpr Stock OFFENSE_MAGIC_STOCK{"Offense Magic", "Offense Magic ID Change: ", NamedKind::offense_magic, 0};
+constexpr Stock DEFENSE_MAGIC_STOCK{"Defense Magic", "Defense Magic ID Change: ", NamedKind::defense_magic, 30};
 
 // Sets slot i of `group` to the id that `new_id(i)` chooses, writes it and logs
 // it; `shop` counts the shops of the table from 1.
@@ -65,6 +71,7 @@ void restock(Run& run, const TableScan& table, const Match& match, int group, in
         run.log.append(stock.label);
         run.log += render_int(slots[i]) + " -> " + render_int(id) + "\n";
         add_value(change, "Slot " + std::to_string(i + 1), slots[i], id);
+        name_last_id(change, run.names, stock.named, stock.id_shift);
     }
     run.log += "\n";
 }

@@ -41,15 +41,34 @@ tbody tr:nth-child(even){background:#f9fafb}
 .changed{color:#0550ae}
 .delta{font-size:12px;margin-left:6px}
 .empty{color:#57606a;font-style:italic}
+ul.settings{margin:0 0 12px;padding-left:20px}
+ul.settings .setting{margin-left:10px;white-space:nowrap}
+ol.stock{margin:0;padding-left:22px}
+ol.stock li.changed{color:#0550ae}
 @media print{
-body{max-width:none;padding:0;color:#000;font-size:11px}
+/* A4 and Letter alike: the page's width is about 7 inches; nothing may be
+   wider, or the browser shrinks the whole page and its text with it. */
+@page{margin:12mm}
+body{max-width:none;padding:0;color:#000;font-size:9pt}
+h1{font-size:15pt}
+h2{font-size:13pt;margin-top:18pt}
+h3{font-size:11pt}
+.count,code,.delta{font-size:8.5pt}
+dl.run dd,code{word-break:break-all}
 .filter,nav,[data-js]{display:none!important}
-.up,.down,.same,.changed,.count,.legend,.empty{color:#000}
+.up,.down,.same,.changed,.count,.legend,.empty,ol.stock li.changed{color:#000}
 tbody tr:nth-child(even){background:none}
 tr,svg{break-inside:avoid;page-break-inside:avoid}
 thead{display:table-header-group}
 h2,h3{break-after:avoid;page-break-after:avoid}
 .table-wrap{overflow:visible}
+table.changes{width:100%}
+th,td{white-space:normal;overflow-wrap:break-word;padding:2pt 3pt}
+td.key:first-child{white-space:nowrap}
+.delta{display:block;margin:0}
+ul.settings .setting{white-space:normal}
+.charts{display:block}
+.charts svg{display:block;width:100%;margin:0 0 8pt}
 code{background:none}
 }
 )css";

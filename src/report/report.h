@@ -10,6 +10,7 @@
 #include <string>
 
 #include "run/changes.h"
+#include "run/readable_settings.h"
 
 // What the report says about the run itself. Any field may hold any bytes;
 // the page and the spoiler file show them escaped and as valid UTF-8.
@@ -19,10 +20,16 @@ struct ReportHeader {
     std::string version;        // the tool's version, "1.6"
     std::string archive_name;   // the archive's file name, "GAME.PAC"
     std::string tables_digest;  // short hex digest of the archive's original tables
+    std::string check_code{};   // of the tables the run wrote: "amber-falcon-river-stone"
+    ReadableSettings readable{};  // the settings string's content, spelled out
 };
 
 // The page: valid UTF-8, no network and no other file needed.
 std::string report_html(const ReportHeader& header, const RunChanges& changes);
+
+// A value as the report names it: "27 Gale Axe", or "27" where no table
+// names the id.
+std::string named_value(double value, const std::string& name);
 
 // The spoiler file: JSON, schema_version 1.
 std::string spoiler_json(const ReportHeader& header, const RunChanges& changes);

@@ -40,14 +40,39 @@ void append_fact(std::string& page, std::string_view term, std::string_view valu
     page += "</dd>\n";
 }
 
+void append_setting(std::string& page, std::string_view label, std::string_view value) {
+    page += " <span class=\"setting\">";
+    append_html_text(page, label);
+    page += ": <b>";
+    append_html_text(page, value);
+    page += "</b></span>";
+}
+
+// One line per area: on or off and, when on, its values.
+void append_readable_settings(std::string& page, const ReadableSettings& settings) {
+    page += "<ul class=\"settings\" aria-label=\"Settings\">\n";
+    for (const ReadableArea& area : settings.areas) {
+        page += "<li><strong>";
+        append_html_text(page, area.title);
+        page += "</strong>";
+        for (const ReadableSetting& setting : area.settings) append_setting(page, setting.label, setting.value);
+        page += "</li>\n";
+    }
+    page += "<li><strong>Exploits</strong>";
+    append_setting(page, "Allowed", readable_flag(settings.exploits));
+    page += "</li>\n</ul>\n";
+}
+
 void append_run_header(std::string& page, const ReportHeader& header, const std::vector<AreaTables>& areas) {
     page += "<header>\n<h1>Velmora randomizer report</h1>\n<dl class=\"run\">\n";
     append_fact(page, "Seed", header.seed, true);
     append_fact(page, "Settings", header.settings, true);
+    append_fact(page, "Check", header.check_code, true);
     append_fact(page, "Version", header.version, false);
     append_fact(page, "Archive", header.archive_name, false);
     append_fact(page, "Tables digest", header.tables_digest, true);
     page += "</dl>\n";
+    append_readable_settings(page, header.readable);
     if (areas.empty()) {
         page += "<p class=\"empty\">No area was randomized.</p>\n</header>\n";
         return;
@@ -70,12 +95,21 @@ void append_run_header(std::string& page, const ReportHeader& header, const std:
             "<p class=\"legend\">Each cell shows the old value \xE2\x86\x92 the new one and the change: "
             "<span class=\"up\">up</span>, <span class=\"down\">down</span> or "
             "<span class=\"same\">the same</span>; an id or item table that changed is "
-            "<span class=\"changed\">blue</span>. The values are the change log's, HP as the game shows it."
+            "<span class=\"changed\">blue</span>. The values are the change log's, HP as the game shows it; "
+            "an id is followed by the name the archive's tables give it, an item by its item table in brackets."
             "<span data-js hidden> Click a column's heading to sort by its new values.</span></p>\n"
             "</header>\n";
 }
 
-void append_cell(std::string& page, const ValueChange* value, ColumnKind kind) {
+// An item with its item table in one cell: "46 Iron Lance (1 Weapons)".
+std::string item_text(const ValueChange& item, const ValueChange& table, bool after) {
+    return after ? named_value(item.after, item.after_name) + " (" + named_value(table.after, table.after_name) + ")"
+                 : named_value(item.before, item.before_name) + " (" + named_value(table.before, table.before_name) +
+                       ")";
+}
+
+// `item_table` is the table of the item in `value`, shown in the same cell.
+void append_cell(std::string& page, const ValueChange* value, ColumnKind kind, const ValueChange* item_table) {
     if (!value) {
         page += "<td class=\"none\"></td>";
         return;
@@ -83,22 +117,63 @@ void append_cell(std::string& page, const ValueChange* value, ColumnKind kind) {
     const char* direction = value->after > value->before   ? "up"
                             : value->after < value->before ? "down"
                                                            : "same";
-    if (is_identifier(kind) && value->after != value->before) direction = "changed";
+    const bool table_changed = item_table && item_table->after != item_table->before;
+    if (is_identifier(kind) && (value->after != value->before || table_changed)) direction = "changed";
     page += "<td class=\"";
     page += direction;
     page += "\" data-new=\"";
     const std::string after = number_text(value->after, value->decimal);
     page += after;
     page += "\">";
-    page += number_text(value->before, value->decimal);
-    page += ARROW;
-    page += after;
+    if (item_table) {
+        append_html_text(page, item_text(*value, *item_table, false));
+        page += ARROW;
+        append_html_text(page, item_text(*value, *item_table, true));
+    } else if (value->named) {
+        append_html_text(page, named_value(value->before, value->before_name));
+        page += ARROW;
+        append_html_text(page, named_value(value->after, value->after_name));
+    } else {
+        page += number_text(value->before, value->decimal);
+        page += ARROW;
+        page += after;
+    }
     if (!is_identifier(kind)) {
         page += " <span class=\"delta\">";
         page += change_text(value->before, value->after, value->decimal);
         page += "</span>";
     }
     page += "</td>";
+}
+
+// A shop's stock as the game lists it: one line per slot, the id and its name.
+void append_stock(std::string& page, const RecordChange& record, bool after) {
+    page += "<td class=\"key\"><ol class=\"stock\">";
+    for (const ValueChange& slot : record.values) {
+        const bool changed = slot.after != slot.before;
+        page += after && changed ? "<li class=\"changed\">" : "<li>";
+        append_html_text(page, after ? named_value(slot.after, slot.after_name)
+                                     : named_value(slot.before, slot.before_name));
+        page += "</li>";
+    }
+    page += "</ol></td>";
+}
+
+void append_shop_rows(std::string& page, const TableChanges& table) {
+    page += "<th scope=\"col\" class=\"key\" data-sort=\"text\">Stock</th>"
+            "<th scope=\"col\" class=\"key\" data-sort=\"text\">Before</th>"
+            "<th scope=\"col\" class=\"key\" data-sort=\"text\">After</th>"
+            "</tr></thead>\n<tbody>\n";
+    for (const RecordChange& record : table.records) {
+        page += "<tr><td class=\"key\">";
+        append_html_text(page, record.id);
+        page += "</td><td class=\"key\">";
+        append_html_text(page, record.name);
+        page += "</td>";
+        append_stock(page, record, false);
+        append_stock(page, record, true);
+        page += "</tr>\n";
+    }
 }
 
 void append_table(std::string& page, const std::string& area, const TableChanges& table, int number) {
@@ -131,11 +206,21 @@ void append_table(std::string& page, const std::string& area, const TableChanges
     page += "\">\n<thead><tr><th scope=\"col\" class=\"key\" data-sort=\"text\">";
     page += shop ? "Shop" : "ID";
     page += "</th>";
-    if (names) page += shop ? "<th scope=\"col\" class=\"key\" data-sort=\"text\">Stock</th>"
-                            : "<th scope=\"col\" class=\"key\" data-sort=\"text\">Name</th>";
-    for (const std::string& column : columns) {
+    if (shop) {
+        append_shop_rows(page, table);
+        page += "</tbody></table></div>\n</section>\n";
+        return;
+    }
+    if (names) page += "<th scope=\"col\" class=\"key\" data-sort=\"text\">Name</th>";
+    // An item's table goes into the item's own cell: a loot space of five
+    // items then has five columns, narrow enough for a printed page.
+    std::vector<std::size_t> item_tables(columns.size(), columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (kinds[c] == ColumnKind::item_table) continue;
+        for (std::size_t t = 0; t < columns.size(); ++t)
+            if (kinds[c] == ColumnKind::item && columns[t] == columns[c] + " Table") item_tables[c] = t;
         page += "<th scope=\"col\" data-sort=\"number\">";
-        append_html_text(page, column);
+        append_html_text(page, columns[c]);
         page += "</th>";
     }
     page += "</tr></thead>\n<tbody>\n";
@@ -149,13 +234,23 @@ void append_table(std::string& page, const std::string& area, const TableChanges
             page += "</td>";
         }
         const auto cells = record_cells(record, columns);
-        for (std::size_t c = 0; c < cells.size(); ++c) append_cell(page, cells[c], kinds[c]);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (kinds[c] == ColumnKind::item_table) continue;
+            const ValueChange* item_table = item_tables[c] < cells.size() ? cells[item_tables[c]] : nullptr;
+            append_cell(page, cells[c], kinds[c], item_table);
+        }
         page += "</tr>\n";
     }
     page += "</tbody></table></div>\n</section>\n";
 }
 
 }  // namespace
+
+std::string named_value(double value, const std::string& name) {
+    std::string text = number_text(value, false);
+    if (!name.empty()) text += " " + name;
+    return text;
+}
 
 std::string report_html(const ReportHeader& header, const RunChanges& changes) {
     const std::vector<AreaTables> areas = group_by_area(changes);

@@ -42,10 +42,42 @@ void append_record(std::string& out, const RecordChange& record) {
         append_json_number(out, value.before, value.decimal);
         out += ", \"after\": ";
         append_json_number(out, value.after, value.decimal);
+        if (value.named) {
+            out += ", \"before_name\": ";
+            append_json_string(out, value.before_name);
+            out += ", \"after_name\": ";
+            append_json_string(out, value.after_name);
+        }
         out += "}";
     }
     out += record.values.empty() ? "]\n" : "\n              ]\n";
     out += "            }";
+}
+
+// The settings spelled out, keyed as a settings file keys them; decimals
+// are strings so that every reader shows them as the change log does.
+void append_readable_settings(std::string& out, const ReadableSettings& settings) {
+    out += "  \"readable_settings\": {\n";
+    for (const ReadableArea& area : settings.areas) {
+        out += "    ";
+        append_json_string(out, area.key);
+        out += ": {";
+        for (std::size_t i = 0; i < area.settings.size(); ++i) {
+            const ReadableSetting& setting = area.settings[i];
+            out += i == 0 ? "" : ", ";
+            append_json_string(out, setting.key);
+            out += ": ";
+            switch (setting.kind) {
+                case SettingKind::flag: out += setting.value == readable_flag(true) ? "true" : "false"; break;
+                case SettingKind::whole_number: out += setting.value; break;
+                case SettingKind::decimal: append_json_string(out, setting.value); break;
+            }
+        }
+        out += "},\n";
+    }
+    out += "    \"exploits\": ";
+    out += settings.exploits ? "true" : "false";
+    out += "\n  },\n";
 }
 
 void append_table(std::string& out, const TableChanges& table) {
@@ -74,6 +106,8 @@ std::string spoiler_json(const ReportHeader& header, const RunChanges& changes) 
     append_member(out, "  ", "version", header.version);
     append_member(out, "  ", "seed", header.seed);
     append_member(out, "  ", "settings", header.settings);
+    append_readable_settings(out, header.readable);
+    append_member(out, "  ", "check_code", header.check_code);
     append_member(out, "  ", "archive", header.archive_name);
     append_member(out, "  ", "tables_digest", header.tables_digest);
     out += "  \"areas\": [";

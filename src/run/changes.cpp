@@ -11,8 +11,10 @@ RecordChange& add_record(RunChanges& changes, std::string id, std::string name) 
 }
 
 void add_value(RecordChange& record, std::string_view label, std::int64_t before, std::int64_t after) {
-    record.values.push_back(ValueChange{std::string(label), static_cast<double>(before),
-                                        static_cast<double>(after), false});
+    ValueChange& value = record.values.emplace_back();
+    value.label = label;
+    value.before = static_cast<double>(before);
+    value.after = static_cast<double>(after);
 }
 
 void add_value(RecordChange& record, std::string_view label, const Field& field) {
@@ -20,5 +22,27 @@ void add_value(RecordChange& record, std::string_view label, const Field& field)
 }
 
 void add_decimal(RecordChange& record, std::string_view label, double before, double after) {
-    record.values.push_back(ValueChange{std::string(label), before, after, true});
+    ValueChange& value = record.values.emplace_back();
+    value.label = label;
+    value.before = before;
+    value.after = after;
+    value.decimal = true;
+}
+
+void name_last_value(RecordChange& record, std::string before_name, std::string after_name) {
+    ValueChange& value = record.values.back();
+    value.named = true;
+    value.before_name = std::move(before_name);
+    value.after_name = std::move(after_name);
+}
+
+bool found_no_record(const RunChanges& changes) {
+    if (changes.empty()) return false;
+    for (const TableChanges& table : changes)
+        for (const RecordChange& record : table.records) {
+            if (record.values.empty()) return false;
+            for (const ValueChange& value : record.values)
+                if (value.before != 0) return false;
+        }
+    return true;
 }

@@ -15,11 +15,17 @@ struct ValueChange {
     double before = 0.0;
     double after = 0.0;
     bool decimal = false;  // shown with a fraction (potencies); whole numbers otherwise
+    // Set where the values are ids of named things (a shop slot, a dropped
+    // item, its item table): the names the archive's original tables give
+    // them, empty for an id that no table names.
+    bool named = false;
+    std::string before_name{};
+    std::string after_name{};
 };
 
 struct RecordChange {
     std::string id;    // as the log shows it: "12", or "3/1" for a class and gender
-    std::string name;  // empty where the table has no names
+    std::string name;  // empty where the table has no names; a monster's name for its drops
     std::vector<ValueChange> values;
 };
 
@@ -40,3 +46,12 @@ RecordChange& add_record(RunChanges& changes, std::string id, std::string name =
 void add_value(RecordChange& record, std::string_view label, std::int64_t before, std::int64_t after);
 void add_value(RecordChange& record, std::string_view label, const Field& field);
 void add_decimal(RecordChange& record, std::string_view label, double before, double after);
+
+// Gives the value added last the names of its old and new id.
+void name_last_value(RecordChange& record, std::string before_name, std::string after_name);
+
+// True when the run scanned tables and none of them held a record: the
+// archive is most likely not the game's. False when no table was scanned.
+// A record whose old values are all zero is not counted: zero bytes match
+// the class salary pattern, so a file of zeros would otherwise have records.
+bool found_no_record(const RunChanges& changes);

@@ -11,6 +11,7 @@
 #include "data/game_image.h"
 #include "data/generator.h"
 #include "run/changes.h"
+#include "run/game_names.h"
 #include "run/options.h"
 
 struct Run {
@@ -20,6 +21,7 @@ struct Run {
     std::string log;
     std::function<void(std::string_view line)> progress;
     RunChanges changes;  // what the log shows, as data
+    GameNames names;     // from the original tables, for the report
 };
 
 // Hands one progress line ("Randomizing Equipment...", "Done.") to whoever

@@ -5,7 +5,9 @@ sections, then one section per game table under a banner, with an entry for
 every record the run touched. read_change_log() gives, per table in log order,
 its area, its name and its records, each with its id, its name and its values
 as (label, before, after), the numbers kept as the log's own text. The labels
-are the ones the report and the spoiler file use. Anything in a table section
+are the ones the report and the spoiler file use. Ids that stand for named
+things (shop slots, dropped items, monster drops) get the names the log's own
+tables give them, as the report and the spoiler file must show them. Anything in a table section
 that is not understood is an error, so a change of the log's format shows up
 here rather than as a silent mismatch.
 """
@@ -55,6 +57,20 @@ PAIR_LINES = {
     "Gold": "Gold",
     "King's Gift Value": "Gift Value",
 }
+
+# The tables whose records name the ids that others refer to.
+NAMING_TABLES = ["Weapons", "Shields", "Accessories", "Offense Magic", "Defense Magic", "Field Magic",
+                 "Consumables", "Gifts", "Monsters"]
+
+# Item table number -> the table that names its items.
+ITEM_TABLES = {"1": "Weapons", "2": "Shields", "3": "Accessories", "5": "Consumables",
+               "6": "Offense Magic", "7": "Defense Magic", "8": "Field Magic"}
+
+# Kind of stock -> the table that names it, and what its shop ids add to the
+# table's ids (magic shops number offense from 1, defense from 31, field from 56).
+STOCK_NAMES = {"Weapons": ("Weapons", 0), "Shields": ("Shields", 0), "Items": ("Consumables", 0),
+               "Field Magic": ("Field Magic", 55), "Offense Magic": ("Offense Magic", 0),
+               "Defense Magic": ("Defense Magic", 30)}
 
 BANNER = re.compile(r"^ *=+\n(.+)\n *=+\n\n", re.M)
 NUMBER = r"-?[0-9][0-9.e+-]*|-?nan|-?inf"
@@ -172,6 +188,40 @@ def _records(body, table):
     return records
 
 
+def _add_names(tables):
+    """Gives every record "names": per value (before_name, after_name), or
+    None for a value that is no id of a named thing; and a monster drop the
+    monster's name. Names come from the log's naming tables, which a run
+    with every area on lists in full: the first record of an id names it."""
+    names = {}
+    for table in tables:
+        if table["table"] in NAMING_TABLES:
+            known = names.setdefault(table["table"], {})
+            for record in table["records"]:
+                known.setdefault(int(record["id"]), record["name"])
+    name = lambda table, id: names.get(table, {}).get(int(id), "") if table else ""
+    for table in tables:
+        for record in table["records"]:
+            if table["table"] == "Monster Drops":
+                record["name"] = name("Monsters", record["id"])
+            record["names"] = []
+            item_tables = {label[:-len(" Table")]: (before, after)
+                           for label, before, after in record["values"] if label.endswith(" Table")}
+            for label, before, after in record["values"]:
+                if label.startswith("Slot "):
+                    kind, shift = STOCK_NAMES[record["name"]]
+                    record["names"].append((name(kind, int(before) - shift), name(kind, int(after) - shift)))
+                elif label.startswith("Item ") and label.endswith(" Table"):
+                    record["names"].append((ITEM_TABLES.get(before, ""), ITEM_TABLES.get(after, "")))
+                elif label.startswith("Item "):
+                    old_table, new_table = item_tables[label]
+                    record["names"].append((name(ITEM_TABLES.get(old_table), before),
+                                            name(ITEM_TABLES.get(new_table), after)))
+                else:
+                    record["names"].append(None)
+    return tables
+
+
 def read_change_log(data):
     """[{"area", "table", "records"}] in log order, from the log's bytes."""
     text = decode(data)
@@ -184,7 +234,7 @@ def read_change_log(data):
         end = banners[index + 1].start() if index + 1 < len(banners) else len(text)
         area, table = TABLES[title]
         tables.append({"area": area, "table": table, "records": _records(text[banner.end():end], table)})
-    return tables
+    return _add_names(tables)
 
 
 # Labels whose values are ids: they have no direction, only changed or not.

@@ -9,7 +9,10 @@ fixture writes them). The page is parsed with html.parser and must:
 - show the log's seed, escaped, in its header;
 - have one table per table of the log, in log order under the same areas,
   with one body row per record of the log, showing its id and name, and for
-  each value "old → new" with the change and the colour class it calls for;
+  each value "old → new" with the change and the colour class it calls for,
+  an id with its name where the log's tables name it ("27 Gale Axe");
+- show each shop's stock as two lists, before and after, one id and name a
+  line;
 - draw the charts the log calls for, each an <svg> with a <title>.
 """
 
@@ -96,7 +99,9 @@ class Page(html.parser.HTMLParser):
             self.tables[-1]["rows"].append([])
         elif tag in ("th", "td") and self.tables:
             self._cell = {"class": attrs.get("class", ""), "text": [], "delta": [],
-                          "new": attrs.get("data-new")}
+                          "new": attrs.get("data-new"), "items": []}
+        elif tag == "li" and self._cell is not None:
+            self._cell["items"].append({"class": attrs.get("class", ""), "text": ""})
         elif tag == "span" and self._cell is not None and attrs.get("class") == "delta":
             self._in_delta = True
         elif tag in ("dt", "dd"):
@@ -113,7 +118,8 @@ class Page(html.parser.HTMLParser):
             self._in_delta = False
         elif tag in ("th", "td") and self._cell is not None:
             cell = {"class": self._cell["class"], "text": "".join(self._cell["text"]).strip(),
-                    "delta": "".join(self._cell["delta"]), "new": self._cell["new"]}
+                    "delta": "".join(self._cell["delta"]), "new": self._cell["new"],
+                    "items": self._cell["items"]}
             if tag == "th":
                 self.tables[-1]["columns"].append(cell["text"])
             elif self._in_body:
@@ -129,8 +135,30 @@ class Page(html.parser.HTMLParser):
     def handle_data(self, data):
         if self._cell is not None:
             (self._cell["delta"] if self._in_delta else self._cell["text"]).append(data)
+            if self._cell["items"] and "li" in self.open:
+                self._cell["items"][-1]["text"] += data
         if self._text is not None:
             self._text.append(data)
+
+
+def named(number, name):
+    return number + " " + name if name else number
+
+
+def check_shop_table(table, records, where):
+    if table["columns"] != ["Shop", "Stock", "Before", "After"]:
+        fail("%s: columns %r" % (where, table["columns"]))
+    for row, record in zip(table["rows"], records):
+        at = "%s shop %s %s" % (where, record["id"], record["name"])
+        if [cell["text"] for cell in row[:2]] != [record["id"], record["name"]]:
+            fail("%s: shop and stock cells %r" % (at, [cell["text"] for cell in row[:2]]))
+        before = [named(old, names[0]) for (_, old, _), names in zip(record["values"], record["names"])]
+        after = [named(new, names[1]) for (_, _, new), names in zip(record["values"], record["names"])]
+        changed = ["changed" if old != new else "" for _, old, new in record["values"]]
+        if [item["text"] for item in row[2]["items"]] != before or any(item["class"] for item in row[2]["items"]):
+            fail("%s: stock before %r, wanted %r" % (at, row[2]["items"], before))
+        if [(item["text"], item["class"]) for item in row[3]["items"]] != list(zip(after, changed)):
+            fail("%s: stock after %r, wanted %r" % (at, row[3]["items"], list(zip(after, changed))))
 
 
 def check_table(table, logged):
@@ -138,15 +166,18 @@ def check_table(table, logged):
     records = logged["records"]
     if len(table["rows"]) != len(records):
         fail("%s: %d rows, the log has %d records" % (where, len(table["rows"]), len(records)))
+    if logged["table"].endswith(" Shops"):
+        return check_shop_table(table, records, where)
     has_names = any(record["name"] for record in records)
     keys = 2 if has_names else 1
     labels = table["columns"][keys:]
+    shown_values = [cells_of(record) for record in records]
     wanted_labels = []
-    for record in records:
-        wanted_labels += [label for label, _, _ in record["values"] if label not in wanted_labels]
+    for values in shown_values:
+        wanted_labels += [label for label, _, _, _ in values if label not in wanted_labels]
     if logged["table"] != "Monster Drops" and labels != wanted_labels:
         fail("%s: columns %r, the log's labels %r" % (where, labels, wanted_labels))
-    for row, record in zip(table["rows"], records):
+    for row, record, values in zip(table["rows"], records, shown_values):
         at = "%s id %s" % (where, record["id"])
         if len(row) != keys + len(labels):
             fail("%s: %d cells under %d columns" % (at, len(row), keys + len(labels)))
@@ -155,17 +186,37 @@ def check_table(table, logged):
         # Cells with values, in column order, against the log's values in
         # order (a monster drop logs its items without their slot numbers).
         filled = [(label, cell) for label, cell in zip(labels, row[keys:]) if cell["text"]]
-        if len(filled) != len(record["values"]):
-            fail("%s: %d filled cells, the log has %d values" % (at, len(filled), len(record["values"])))
-        for (label, cell), (logged_label, before, after) in zip(filled, record["values"]):
+        if len(filled) != len(values):
+            fail("%s: %d filled cells, the log has %d values" % (at, len(filled), len(values)))
+        for (label, cell), (logged_label, text, wanted_class, after) in zip(filled, values):
             if logged["table"] != "Monster Drops" and label != logged_label:
                 fail("%s: %s under column %s" % (at, logged_label, label))
-            text = "%s \u2192 %s" % (before, after)
-            wanted_delta = "" if is_identifier(logged_label) else change(before, after)
-            wanted_class = direction(logged_label, before, after)
-            if (cell["text"], cell["delta"], cell["class"], cell["new"]) != (text, wanted_delta, wanted_class, after):
-                fail("%s %s: cell %r, wanted %r" % (at, logged_label, cell,
-                                                    (text, wanted_delta, wanted_class, after)))
+            wanted = (text[0], text[1], wanted_class, after)
+            if (cell["text"], cell["delta"], cell["class"], cell["new"]) != wanted:
+                fail("%s %s: cell %r, wanted %r" % (at, logged_label, cell, wanted))
+
+
+def cells_of(record):
+    """What the row of a record shows, value by value: (label, (text, change),
+    colour class, new value). An item shows its item table in brackets, in
+    its own cell, so the item tables have no cells of their own."""
+    values = {label: (before, after, names) for (label, before, after), names in
+              zip(record["values"], record["names"])}
+    cells = []
+    for (label, before, after), names in zip(record["values"], record["names"]):
+        if label.startswith("Item ") and label.endswith(" Table"):
+            continue
+        if label.startswith("Item "):
+            table_before, table_after, table_names = values[label + " Table"]
+            text = "%s (%s) \u2192 %s (%s)" % (named(before, names[0]), named(table_before, table_names[0]),
+                                               named(after, names[1]), named(table_after, table_names[1]))
+            changed = before != after or table_before != table_after
+            cells.append((label, (text, ""), "changed" if changed else "same", after))
+            continue
+        text = "%s \u2192 %s" % ((named(before, names[0]), named(after, names[1])) if names else (before, after))
+        wanted_delta = "" if is_identifier(label) else change(before, after)
+        cells.append((label, (text, wanted_delta), direction(label, before, after), after))
+    return cells
 
 
 def main(folder):
@@ -191,6 +242,8 @@ def main(folder):
     seed = shown(seed_of(decode(log_bytes)))
     if page.header_facts.get("Seed") != seed:
         fail("header seed %r, the log's %r" % (page.header_facts.get("Seed"), seed))
+    if not re.fullmatch(r"[a-z]+(-[a-z]+){3}", page.header_facts.get("Check", "")):
+        fail("header check code %r" % page.header_facts.get("Check"))
 
     if [(t["area"], t["table"]) for t in page.tables] != [(t["area"], t["table"]) for t in log]:
         fail("tables differ:\n  page %r\n  log  %r" % ([(t["area"], t["table"]) for t in page.tables],

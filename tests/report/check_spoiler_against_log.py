@@ -40,6 +40,12 @@ def renumbered(values):
     return result
 
 
+def logged_settings(text, title):
+    """The values of one settings section of the log, as text."""
+    match = re.search(r"^\| %s SETTINGS  <\n\|-+>\n((?:.+\n)+)" % title, text, re.M)
+    return [line.rpartition(": ")[2] for line in match.group(1).splitlines()] if match else []
+
+
 def main(folder):
     folder = pathlib.Path(folder)
     log_bytes = (folder / "change_log.txt").read_bytes()
@@ -63,7 +69,7 @@ def main(folder):
     if len(areas) != len(set(areas)):
         fail("an area appears twice: %r" % areas)
 
-    numbers = 0
+    numbers = named = 0
     for (area, table), logged in zip(tables, log):
         where = "%s / %s" % (area, table["table"])
         if len(table["records"]) != len(logged["records"]):
@@ -79,11 +85,27 @@ def main(folder):
                 values, wanted = renumbered(values), renumbered(wanted)
             if values != wanted:
                 fail("%s:\n  spoiler %r\n  log     %r" % (at, values, wanted))
+            names = [(v["before_name"], v["after_name"]) if "before_name" in v else None for v in record["values"]]
+            if names != expected["names"]:
+                fail("%s: names\n  spoiler %r\n  log     %r" % (at, names, expected["names"]))
+            named += sum(1 for pair in names if pair and all(pair))
             numbers += 2 * len(values)
-    if numbers == 0:
-        fail("the run changed nothing to compare")
-    print("%d tables, %d records, %d numbers agree with the log" % (
-        len(log), sum(len(t["records"]) for t in log), numbers))
+    if numbers == 0 or named == 0:
+        fail("the run changed nothing to compare, or named no id")
+    readable = spoiler.get("readable_settings", {})
+    if [key for key in readable if readable[key] is not False and readable[key] is not True] != \
+            ["equipment", "magic", "classes", "monsters", "consumables", "shops", "drops", "prices"]:
+        fail("readable_settings: %r" % readable)
+    for area, title in [("prices", "PRICE"), ("equipment", "EQUIPMENT"), ("magic", "MAGIC"),
+                        ("classes", "CLASS"), ("monsters", "MONSTER")]:
+        logged = logged_settings(decode(log_bytes), title)
+        shown = [str(value) for key, value in readable[area].items() if key not in ("enabled", "shuffle")]
+        if readable[area]["enabled"] and sorted(shown) != sorted(logged):
+            fail("readable_settings.%s %r, the log's settings %r" % (area, shown, logged))
+    if not re.fullmatch(r"[a-z]+(-[a-z]+){3}", spoiler.get("check_code", "")):
+        fail("check_code %r" % spoiler.get("check_code"))
+    print("%d tables, %d records, %d numbers and %d names agree with the log" % (
+        len(log), sum(len(t["records"]) for t in log), numbers, named))
 
 
 if __name__ == "__main__":

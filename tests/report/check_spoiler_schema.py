@@ -45,6 +45,13 @@ BREAKS = [
     ("a record without id", lambda d: first_record(d).pop("id")),
     ("a value as text", lambda d: first_record(d)["values"][0].update(after="96")),
     ("a value with an unknown member", lambda d: first_record(d)["values"][0].update(change=-24)),
+    ("a name of only one side", lambda d: first_record(d)["values"][0].update(before_name="Gale Axe")),
+    ("a check code that is not four words", lambda d: d.update(check_code="amber-falcon")),
+    ("a decimal setting as a number", lambda d: d["readable_settings"]["equipment"].update(multiplier=1.5)),
+    ("an unknown setting", lambda d: d["readable_settings"]["shops"].update(shuffle=True, speed=2)),
+    ("an area that is off with values", lambda d: d["readable_settings"]["magic"].update(
+        enabled=False, multiplier="1.0")),
+    ("no exploits setting", lambda d: d["readable_settings"].pop("exploits")),
 ]
 
 

@@ -22,6 +22,8 @@
 #include "randomizers/run_order.h"
 #include "report/report.h"
 #include "run/change_log.h"
+#include "run/check_code.h"
+#include "run/readable_settings.h"
 
 namespace {
 
@@ -101,8 +103,13 @@ int main(int argc, char** argv) {
     run.log = log_header(run.options);
     randomize_run(run);
 
-    const ReportHeader header{SEED, encode_settings(run.options), "1.6", "GAME.PAC",
-                              short_digest(tables_digest(run.image, &HeldWindow::original))};
+    const ReportHeader header{SEED,
+                              encode_settings(run.options),
+                              "1.6",
+                              "GAME.PAC",
+                              short_digest(tables_digest(run.image, &HeldWindow::original)),
+                              check_code(run.image, &HeldWindow::bytes),
+                              readable_settings(run.options)};
     const auto start = std::chrono::steady_clock::now();
     const std::string html = report_html(header, run.changes);
     const double html_time = milliseconds_since(start);

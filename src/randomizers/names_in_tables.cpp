@@ -1,0 +1,69 @@
+#include "randomizers/names_in_tables.h"
+
+#include <optional>
+#include <string_view>
+
+#include "data/record_fields.h"
+#include "data/table_directory.h"
+#include "randomizers/consumables.h"
+#include "randomizers/equipment.h"
+#include "randomizers/magic.h"
+#include "randomizers/monsters.h"
+
+namespace {
+
+struct NamedTable {
+    NamedKind kind;
+    std::int64_t offset;
+    std::string_view pattern;
+    // The name sits in `name_group`, or in `other_name_group` when the first
+    // took no part in the match (shields: "Demon Shield" or any other name).
+    int name_group;
+    int other_name_group;
+};
+
+// Every record pattern has the id in group 2.
+constexpr int ID_GROUP = 2;
+
+constexpr NamedTable NAMED_TABLES[] = {
+    {NamedKind::weapon, WEAPON_TABLE, weapon_pattern, 5, 5},
+    {NamedKind::shield, SHIELD_TABLE, shield_pattern, 6, 7},
+    {NamedKind::accessory, ACCESSORY_TABLE, accessory_pattern, 5, 5},
+    {NamedKind::offense_magic, OFFENSE_MAGIC_TABLE, offense_magic_pattern, 5, 5},
+    {NamedKind::defense_magic, DEFENSE_MAGIC_TABLE, defense_magic_pattern, 5, 5},
+    {NamedKind::field_magic, FIELD_MAGIC_TABLE, field_magic_pattern, 5, 5},
+    {NamedKind::consumable, CONSUMABLE_TABLE, consumable_pattern, 5, 5},
+    {NamedKind::gift, GIFT_TABLE, gift_pattern, 5, 5},
+    {NamedKind::monster, MONSTER_TABLE, monster_pattern, 5, 5},
+};
+
+// The window of the table at `offset` as the run's original tables hold it,
+// or nothing when the archive does not reach its end.
+std::optional<TableScan> original_table(const GameImage& image, std::int64_t offset) {
+    for (const HeldWindow& window : image.windows)
+        if (window.offset == offset && window.present) return TableScan{offset, window.original};
+    return std::nullopt;
+}
+
+}  // namespace
+
+GameNames read_game_names(const GameImage& image) {
+    GameNames names;
+    for (const NamedTable& named : NAMED_TABLES) {
+        const std::optional<TableScan> table = original_table(image, named.offset);
+        if (!table) continue;
+        auto& kind_names = names.by_kind[static_cast<std::size_t>(named.kind)];
+        for (const Match& match : find_records(*table, named.pattern)) {
+            const bool first = match.groups[static_cast<std::size_t>(named.name_group)].matched;
+            kind_names.emplace(read_field(*table, match, ID_GROUP, Codec::u8).old_value,
+                               read_text(*table, match, first ? named.name_group : named.other_name_group));
+        }
+    }
+    return names;
+}
+
+void name_last_id(RecordChange& change, const GameNames& names, NamedKind kind, std::int64_t shift) {
+    const ValueChange& value = change.values.back();
+    name_last_value(change, name_of(names, kind, static_cast<std::int64_t>(value.before) - shift),
+                    name_of(names, kind, static_cast<std::int64_t>(value.after) - shift));
+}

@@ -1,0 +1,18 @@
+// The check code: four words that racers compare to know they hold the same
+// randomized game. They are the first four bytes of the SHA-512 digest of the
+// table windows, one word a byte, so the same tables give the same words on
+// every platform and any change to a table changes them (but for a chance of
+// one in four billion).
+#pragma once
+
+#include <string>
+
+#include "data/file_format.h"
+#include "data/game_image.h"
+
+// "amber-falcon-river-stone" for a digest of the tables.
+std::string check_code(const Digest& tables_digest);
+
+// The check code of the image's tables as `which` holds them: &HeldWindow::bytes
+// for what a run writes, &HeldWindow::loaded for the archive as it is.
+std::string check_code(const GameImage& image, Bytes HeldWindow::*which);
