@@ -308,8 +308,9 @@ TEST(CrashTest, FailuresOfTheLastStepsSayWhatHappenedAndWhatComesNext) {
     for (const Case& c : cases) {
         reset(dir.path);
         const Point& point = points[c.point];
+        // LeakSanitizer cannot look for leaks under a tracer, and would say so.
         const Ended ended = run_in(dir.path,
-                                   "strace -qq -o /dev/null -e trace=" + point.call + " -e inject=" + point.call +
+                                   "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=" + point.call + " -e inject=" + point.call +
                                        ":error=EACCES:when=" + std::to_string(point.ordinal) + " " VELMORA_BINARY,
                                    script);
         EXPECT_EQ(ended.status, 1) << c.name;
