@@ -24,6 +24,10 @@
 #include <unistd.h>
 
 #include <iostream>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #endif
 
 namespace platform {
@@ -445,6 +449,84 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+#ifdef __EMSCRIPTEN__
+
+// Under Node.js (NODERAWFS) each descriptor stands for one of Node's own.
+// Emscripten 3.1.6 passes on only the low 32 bits of the 64-bit offset of
+// pread, pwrite and ftruncate, so an archive past 4 GiB would be read and
+// written at the wrong place, and its fsync returns without flushing. These
+// go to Node's fs directly, with offsets as doubles (exact to 2^53), and
+// return a count, or minus the errno of Node's failure.
+EM_JS(double, node_read_at, (int fd, void* bytes, std::size_t count, double offset), {
+    try {
+        return require('fs').readSync(FS.getStream(fd).nfd, HEAPU8, bytes >>> 0, count >>> 0, offset);
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+});
+
+EM_JS(double, node_write_at, (int fd, const void* bytes, std::size_t count, double offset), {
+    try {
+        return require('fs').writeSync(FS.getStream(fd).nfd, HEAPU8, bytes >>> 0, count >>> 0, offset);
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+});
+
+EM_JS(double, node_resize, (int fd, double size), {
+    try {
+        require('fs').ftruncateSync(FS.getStream(fd).nfd, size);
+        return 0;
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+});
+
+EM_JS(double, node_flush, (int fd), {
+    try {
+        require('fs').fsyncSync(FS.getStream(fd).nfd);
+        return 0;
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+});
+
+ssize_t as_system_call(double result) {
+    if (result >= 0) return static_cast<ssize_t>(result);
+    errno = static_cast<int>(-result);
+    return -1;
+}
+
+ssize_t read_some(int fd, void* bytes, std::size_t count, std::int64_t offset) {
+    return as_system_call(node_read_at(fd, bytes, count, static_cast<double>(offset)));
+}
+
+ssize_t write_some(int fd, const void* bytes, std::size_t count, std::int64_t offset) {
+    return as_system_call(node_write_at(fd, bytes, count, static_cast<double>(offset)));
+}
+
+int set_length(int fd, std::int64_t size) {
+    return static_cast<int>(as_system_call(node_resize(fd, static_cast<double>(size))));
+}
+
+int sync_to_disk(int fd) { return static_cast<int>(as_system_call(node_flush(fd))); }
+
+#else
+
+ssize_t read_some(int fd, void* bytes, std::size_t count, std::int64_t offset) {
+    return ::pread(fd, bytes, count, static_cast<off_t>(offset));
+}
+
+ssize_t write_some(int fd, const void* bytes, std::size_t count, std::int64_t offset) {
+    return ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+}
+
+int set_length(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
+
+int sync_to_disk(int fd) { return ::fsync(fd); }
+
+#endif
+
 File open_file(const std::string& path, int flags, std::error_code& error) {
     File file;
     if (holds_nul(path, error)) return file;
@@ -509,8 +591,8 @@ std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_
     std::size_t done = 0;
     error.clear();
     while (done < bytes.size()) {
-        const ssize_t got = ::pread(file.fd, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        const ssize_t got = read_some(file.fd, bytes.data() + done, bytes.size() - done,
+                                      offset + static_cast<std::int64_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = last_error();
@@ -526,8 +608,8 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
               std::error_code& error) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        const ssize_t put = write_some(file.fd, bytes.data() + done, bytes.size() - done,
+                                       offset + static_cast<std::int64_t>(done));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) {
             error = last_error();
@@ -541,7 +623,7 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
 
 bool resize(const File& file, std::int64_t size, std::error_code& error) {
     int result;
-    do result = ::ftruncate(file.fd, static_cast<off_t>(size));
+    do result = set_length(file.fd, size);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         error = last_error();
@@ -552,7 +634,7 @@ bool resize(const File& file, std::int64_t size, std::error_code& error) {
 }
 
 bool flush_to_disk(const File& file, std::error_code& error) {
-    if (::fsync(file.fd) != 0) {
+    if (sync_to_disk(file.fd) != 0) {
         error = last_error();
         return false;
     }
@@ -585,7 +667,7 @@ bool flush_folder_of(const std::string& path, std::error_code& error) {
     if (!folder.is_open()) return false;
     // Some file systems cannot flush a folder and say so; the rename is then
     // as durable as they make it.
-    if (::fsync(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+    if (sync_to_disk(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
         error = last_error();
         return false;
     }
@@ -602,6 +684,9 @@ bool remove_file(const std::string& path, std::error_code& error) {
     return true;
 }
 
+// Under Node.js a signal never reaches the program: Node ends at Ctrl-C or a
+// termination request as it would without it, and the save journal puts the
+// archive back at the next start. Holding then changes nothing.
 void hold_interruptions() {
     if (holding) return;
     holding = true;
