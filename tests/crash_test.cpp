@@ -97,7 +97,7 @@ std::vector<Point> write_calls(const std::string& answers) {
     test::TempDir dir;
     reset(dir.path);
     const fs::path trace = dir.path.parent_path() / (dir.path.filename().string() + ".trace");
-    run_in(dir.path, "strace -qq -o \"" + trace.string() + "\" -e trace=" + TRACED_CALLS + " " VELMORA_BINARY,
+    run_in(dir.path, "strace -qq -o \"" + trace.string() + "\" -e trace=" + TRACED_CALLS + " " + test::tool_path(),
            answers);
     const std::string text = test::read_file(trace);
     fs::remove(trace);
@@ -144,7 +144,7 @@ TEST(CrashTest, AKillAtAnyWriteLeavesTheArchiveOldOrNewAndARerollEqualsTheDirect
         reset(dir.path);
         const int status = run_in(dir.path,
                                   "strace -qq -o /dev/null -e trace=" + point.call + " -e inject=" + point.call +
-                                      ":signal=KILL:when=" + std::to_string(point.ordinal) + " " VELMORA_BINARY,
+                                      ":signal=KILL:when=" + std::to_string(point.ordinal) + " " + test::tool_path(),
                                   first_script);
         ASSERT_EQ(status, 128 + SIGKILL) << "not stopped at " << point.line;
 

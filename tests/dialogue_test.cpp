@@ -281,7 +281,7 @@ TEST(DialogueTest, ALogNameTooLongFailsAfterTheSave) {
     EXPECT_GT(result.err.size(), failed.size() + 1);
     EXPECT_EQ(result.err.back(), '\n');
 #else
-    EXPECT_EQ(result.err, failed + "File name too long\n");
+    EXPECT_EQ(result.err, failed + test::reason_text(std::errc::filename_too_long) + "\n");
 #endif
     EXPECT_NE(result.out.find("Writing to GAME.PAC...\nDone.\nWriting to output log...\n"), std::string::npos);
     EXPECT_EQ(result.out.substr(result.out.size() - 25), "Writing to output log...\n");

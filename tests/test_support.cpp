@@ -119,6 +119,24 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
     return names;
 }
 
+const std::string& tool_path() {
+    static const std::string path = [] {
+        const char* const node_tool = std::getenv("VELMORA_NODE_TOOL");
+        return std::string(node_tool != nullptr && *node_tool != '\0' ? node_tool : VELMORA_BINARY);
+    }();
+    return path;
+}
+
+bool tool_is_node_build() { return tool_path() != VELMORA_BINARY; }
+
+std::string reason_text(std::errc error) {
+    if (tool_is_node_build()) {
+        if (error == std::errc::filename_too_long) return "Filename too long";
+        if (error == std::errc::io_error) return "I/O error";
+    }
+    return std::make_error_code(error).message();
+}
+
 std::string answer_script(const Answers& a) {
     std::string script;
     auto send = [&script](const std::string& answer) { script += answer + "\n"; };
@@ -195,7 +213,7 @@ std::wstring quoted_argument(const std::wstring& argument) {
 // returns its exit status.
 int run_with_streams(const fs::path& folder, const fs::path& in, const fs::path& out,
                      const fs::path& err, const std::vector<std::string>& arguments) {
-    const fs::path tool = fs::path(VELMORA_BINARY).make_preferred();
+    const fs::path tool = fs::path(tool_path()).make_preferred();
     HANDLE streams[] = {inheritable_file(in, GENERIC_READ, OPEN_EXISTING),
                         inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS),
                         inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS)};
@@ -236,7 +254,7 @@ ToolResult run_tool(const fs::path& folder, const std::string& answers, const st
     result.exit_code = run_with_streams(folder, io / "answers", io / "out", io / "err", arguments);
 #else
     // Each argument in single quotes, a quote in it closed, escaped and reopened.
-    std::string line = "\"" VELMORA_BINARY "\"";
+    std::string line = "\"" + tool_path() + "\"";
     for (const std::string& argument : arguments) {
         line += " '";
         for (char c : argument) line += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# The same answers give the same archive on Linux and on Windows, and the same
-# log apart from its line ends: runs the Linux build and the Windows build
-# (under Wine) on fresh synthetic archives, in a folder with a non-ASCII name,
-# and compares what they leave.
-#   tools/compare_platforms.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
+# The same answers give the same archive on Linux, on Windows and under
+# Node.js, and the same log apart from Windows' line ends: runs the Linux
+# build and another build on fresh synthetic archives, in a folder with a
+# non-ASCII name, and compares what they leave. The other build is a
+# Windows one (velmora-randomizer.exe, run under Wine) or the Node.js one
+# (velmora-randomizer.cjs), whose console output must match Linux's too.
+#   tools/compare_platforms.sh LINUX_BUILD_DIR WINDOWS_OR_NODE_BUILD_DIR
 set -euo pipefail
 
 linux="$(cd "$1" && pwd)"
-windows="$(cd "$2" && pwd)"
-export WINEDEBUG=-all WINEPREFIX="$windows/wineprefix"
+other="$(cd "$2" && pwd)"
+if [ -e "$other/velmora-randomizer.cjs" ]; then
+  platform=node name=Node.js
+  run_other() { node "$other/velmora-randomizer.cjs"; }
+else
+  platform=windows name=Windows
+  export WINEDEBUG=-all WINEPREFIX="$other/wineprefix"
+  run_other() { wine "$other/velmora-randomizer.exe"; }
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,35 +30,40 @@ scripts=(
 )
 status=0
 for i in "${!scripts[@]}"; do
-  for platform in linux windows; do
-    folder="$work/$platform-$i/Caf\xc3\xa9 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"
+  for side in linux "$platform"; do
+    folder="$work/$side-$i/Caf\xc3\xa9 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"
     folder=$(printf '%b' "$folder")
     mkdir -p "$folder"
     "$linux/velmora-make-archive" "$folder/GAME.PAC" --seed 4 >/dev/null
     printf '%s' "${scripts[$i]}" > "$work/answers"
-    if [ "$platform" = linux ]; then
-      (cd "$folder" && "$linux/velmora-randomizer" < "$work/answers" > /dev/null 2>&1) || true
+    if [ "$side" = linux ]; then
+      (cd "$folder" && "$linux/velmora-randomizer" < "$work/answers" > "$work/$side-$i.out" 2>&1) || true
     else
-      (cd "$folder" && wine "$windows/velmora-randomizer.exe" < "$work/answers" > /dev/null 2>&1) || true
+      (cd "$folder" && run_other < "$work/answers" > "$work/$side-$i.out" 2>&1) || true
     fi
   done
   a=$(printf '%b' "$work/linux-$i/Caf\xc3\xa9 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82")
-  b=$(printf '%b' "$work/windows-$i/Caf\xc3\xa9 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82")
+  b=$(printf '%b' "$work/$platform-$i/Caf\xc3\xa9 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82")
   for file in GAME.PAC GAME.PAC.backup GAME.PAC.velmora; do
     if [ -e "$a/$file" ] || [ -e "$b/$file" ]; then
-      cmp -s "$a/$file" "$b/$file" || { echo "script $i: $file differs between Linux and Windows"; status=1; }
+      cmp -s "$a/$file" "$b/$file" || { echo "script $i: $file differs between Linux and $name"; status=1; }
     fi
   done
   logs_a=("$a"/VelmoraWii_*.txt) logs_b=("$b"/VelmoraWii_*.txt)
   if [ ! -e "${logs_a[0]}" ] || [ ! -e "${logs_b[0]}" ]; then
     echo "script $i: a log is missing"; status=1; continue
   fi
-  if ! cmp -s "${logs_a[0]}" <(tr -d '\r' < "${logs_b[0]}"); then
-    echo "script $i: the logs differ beyond their line ends"; status=1
+  if [ "$platform" = windows ]; then
+    if ! cmp -s "${logs_a[0]}" <(tr -d '\r' < "${logs_b[0]}"); then
+      echo "script $i: the logs differ beyond their line ends"; status=1
+    fi
+    if ! grep -q $'\r$' "${logs_b[0]}"; then
+      echo "script $i: the Windows log lacks CR LF line ends"; status=1
+    fi
+  else
+    cmp -s "${logs_a[0]}" "${logs_b[0]}" || { echo "script $i: the logs differ"; status=1; }
+    cmp -s "$work/linux-$i.out" "$work/node-$i.out" || { echo "script $i: the console output differs"; status=1; }
   fi
-  if ! grep -q $'\r$' "${logs_b[0]}"; then
-    echo "script $i: the Windows log lacks CR LF line ends"; status=1
-  fi
-  echo "script $i: Linux and Windows agree (${logs_a[0]##*/})"
+  echo "script $i: Linux and $name agree (${logs_a[0]##*/})"
 done
 exit "$status"
