@@ -2,6 +2,7 @@
 # Builds release archives of the tool and its README with CPack:
 #   build/pkg/linux/velmora-randomizer-<version>-Linux.tar.gz
 #   build/pkg/windows/velmora-randomizer-<version>-win64.zip (cross-built with MinGW-w64)
+#   build/pkg/node/velmora-randomizer-<version>-node.zip (the Node.js build, tools/build_web.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +17,7 @@ for platform in linux windows; do
   cmake --build "$build" -j 2 --target velmora-randomizer
   (cd "$build" && cpack)
 done
+
+echo "=== Node.js package ==="
+bash tools/build_web.sh >/dev/null
+(cd build/web && cpack -B ../pkg/node)
