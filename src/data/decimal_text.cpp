@@ -38,7 +38,8 @@ std::from_chars_result decimal_from_chars(const char* first, const char* last, d
     // nothing; std::from_chars reports it, and so does this.
     const std::string_view text(first, static_cast<std::size_t>(result.ptr - first));
     const std::string_view number = text.substr(text.starts_with('-') ? 1 : 0);
-    const bool spelled_in_digits = !number.empty() && (number.front() == '.' || (number.front() >= '0' && number.front() <= '9'));
+    const bool spelled_in_digits =
+        !number.empty() && (number.front() == '.' || (number.front() >= '0' && number.front() <= '9'));
     const std::string_view mantissa = number.substr(0, number.find_first_of("eE"));
     const bool nonzero = mantissa.find_first_of("123456789") != std::string_view::npos;
     if (spelled_in_digits && (std::isinf(parsed) || (parsed == 0.0 && nonzero)))

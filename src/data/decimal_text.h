@@ -1,9 +1,9 @@
 // Decimal text of doubles, the same bytes on every platform: the shortest
 // digits that read back as the same double, a fixed number of digits behind
 // the point, and text read back to the nearest double. {fmt} and fast_float
-// do the arithmetic, as the C++ library of every platform the tool is built
-// for does not (the WebAssembly one has no floating-point to_chars or
-// from_chars); their results are those of std::to_chars and std::from_chars.
+// do the arithmetic everywhere, since the WebAssembly C++ library has no
+// floating-point to_chars or from_chars; their results are those of
+// std::to_chars and std::from_chars.
 #pragma once
 
 #include <charconv>

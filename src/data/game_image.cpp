@@ -84,6 +84,8 @@ void write_bytes(GameImage& image, std::int64_t offset, const Bytes& bytes) {
     if (index == NO_WINDOW)
         fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
     HeldWindow& window = image.windows[index];
-    std::copy(bytes.begin(), bytes.end(), window.bytes.begin() + static_cast<std::ptrdiff_t>(offset - window.offset));
+    // Inside the window, so small enough for an iterator's step.
+    const auto first = window.bytes.begin() + static_cast<std::ptrdiff_t>(offset - window.offset);
+    std::copy(bytes.begin(), bytes.end(), first);
     image.written.emplace_back(offset, end);
 }

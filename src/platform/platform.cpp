@@ -453,7 +453,7 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // Under Node.js (NODERAWFS) each descriptor stands for one of Node's own.
 // Emscripten 3.1.6 passes on only the low 32 bits of the 64-bit offset of
-// pread, pwrite and ftruncate, so an archive past 4 GiB would be read and
+// pread, pwrite and ftruncate, so an archive past 2 GiB would be read and
 // written at the wrong place, and its fsync returns without flushing. These
 // go to Node's fs directly, with offsets as doubles (exact to 2^53), and
 // return a count, or minus the errno of Node's failure.

@@ -1,6 +1,5 @@
 #include "settings/settings_string.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
