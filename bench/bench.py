@@ -13,6 +13,12 @@ table record, their folder) so a crash cannot leave half a save. What that
 costs is the difference between a run and the same run under eatmydata,
 which turns every flush into nothing. A backup flushes its copy too, so it
 is set against `cp` followed by a flush of the copy as well as a bare `cp`.
+
+The Node.js build (build/web/velmora-randomizer.cjs, tools/build_web.sh) is
+timed beside the native tool on sparse archives of 256 MiB and 4 GiB, warm
+cache, with and without a backup; its peak memory is the whole node
+process's. `bench.py --node-only` measures only that and puts its section
+into results.md in place of the last one.
 """
 import datetime
 import os
@@ -27,9 +33,12 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOL = os.path.join(ROOT, "build", "release", "velmora-randomizer")
 MAKER = os.path.join(ROOT, "build", "release", "velmora-make-archive")
+NODE_BUILD = os.path.join(ROOT, "build", "web", "velmora-randomizer.cjs")
+NODE_HEADING = "## The Node.js build"
 RUNS = int(os.environ.get("BENCH_RUNS", "11"))
 MIB = 1 << 20
 SIZES = [256 * MIB, 2048 * MIB]
+NODE_SIZES = [256 * MIB, 4096 * MIB]
 
 # Path, backup, then every area on with its shuffle, multiplier and
 # variances, prices on, exploits on, a seed and the log. Every run takes a
@@ -89,10 +98,10 @@ def drop_caches():
         return False
 
 
-def tool_run(folder, backup, flushes=True):
+def tool_run(folder, backup, flushes=True, command=(TOOL,)):
     if backup:
         settle(os.path.join(folder, "GAME.PAC.backup"))
-    argv = [TOOL] if flushes else ["eatmydata", TOOL]
+    argv = list(command) if flushes else ["eatmydata", *command]
     seconds, rss, code = timed(argv, folder, answers(backup))
     # A scripted run ends at the path question of the next pass: "end of input".
     if code != 1 or not any(name.startswith("VelmoraWii_") for name in os.listdir(folder)):
@@ -120,6 +129,57 @@ def median_of(measure, cold=False):
             drop_caches()
         results.append(measure())
     return statistics.median(r[0] for r in results), max(r[1] for r in results)
+
+
+def node_section():
+    """The Node.js build beside the native tool: the lines of its section of
+    results.md, or none when it is not built."""
+    if not os.path.exists(NODE_BUILD):
+        return []
+    work = tempfile.mkdtemp(prefix="velmora-bench-", dir=os.environ.get("BENCH_DIR"))
+    commands = {"native": (TOOL,), "Node.js": ("node", NODE_BUILD)}
+    ms = lambda seconds: f"{seconds * 1000:.1f} ms"
+    mib = lambda kib: f"{kib / 1024:.1f} MiB"
+    version = subprocess.run(["node", "--version"], capture_output=True, text=True).stdout.strip()
+    lines = [
+        NODE_HEADING,
+        "",
+        f"Node.js {version}, sparse archives from velmora-make-archive (the tables and holes), warm cache, "
+        f"median of {RUNS} runs; peak RSS of the whole process. A run with backup reads the whole archive. "
+        "Command: `bash bench/run.sh`, or `python3 bench/bench.py --node-only` for this part alone.",
+        "",
+    ]
+    try:
+        node_start = median_of(lambda: timed(["node", "-e", "0"], work)[:2])
+        lines += [f"Start of `node -e 0`, which does nothing: {ms(node_start[0])}, {mib(node_start[1])}.", "",
+                  "| Archive | build | full run | peak RSS | run with backup | peak RSS |",
+                  "|---|---|---|---|---|---|"]
+        for size in NODE_SIZES:
+            folder = os.path.join(work, f"{size // MIB}")
+            os.mkdir(folder)
+            subprocess.run([MAKER, os.path.join(folder, "GAME.PAC"), "--seed", "1", "--size", str(size)],
+                           check=True, stdout=subprocess.DEVNULL)
+            for name, command in commands.items():
+                run = median_of(lambda: tool_run(folder, False, command=command))
+                backup = median_of(lambda: tool_run(folder, True, command=command))
+                lines.append(f"| {size // MIB} MiB | {name} | {ms(run[0])} | {mib(run[1])} | "
+                             f"{ms(backup[0])} | {mib(backup[1])} |")
+            shutil.rmtree(folder)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return lines + [""]
+
+
+def node_only():
+    """Measures the Node.js build alone and replaces its section of results.md."""
+    path = os.path.join(ROOT, "bench", "results.md")
+    with open(path) as results:
+        text = results.read()
+    kept = text.split(NODE_HEADING)[0].rstrip("\n")
+    section = "\n".join(node_section())
+    print(section)
+    with open(path, "w") as results:
+        results.write(kept + "\n\n" + section)
 
 
 def main():
@@ -221,7 +281,7 @@ def main():
         f"| peak memory <= 16 MiB | {mib(peak)} | {verdict(peak <= 16 * 1024)} |",
         f"| run with backup <= 1.2 x `cp` + flush (2 GiB) | {copy_ratio:.2f} | {verdict(copy_ratio <= 1.2)} |",
         "",
-    ]
+    ] + node_section()
     text = "\n".join(lines)
     print(text)
     with open(os.path.join(ROOT, "bench", "results.md"), "w") as results:
@@ -229,4 +289,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    node_only() if sys.argv[1:] == ["--node-only"] else main()

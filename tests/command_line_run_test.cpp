@@ -91,16 +91,19 @@ std::vector<Script> scripts() {
     return list;
 }
 
+// A Windows command line is UTF-16, and Node.js reads its command line as
+// UTF-8 text: a seed that is not UTF-8 cannot cross either.
+bool byte_seeds_on_the_command_line() {
 #ifdef _WIN32
-// A Windows command line is UTF-16: a seed that is not UTF-8 cannot cross it.
-const bool BYTE_SEEDS_ON_THE_COMMAND_LINE = false;
+    return false;
 #else
-const bool BYTE_SEEDS_ON_THE_COMMAND_LINE = true;
+    return !test::tool_is_node_build();
 #endif
+}
 
 TEST(CommandLineRunTest, SettingsFilesAndStringsGiveWhatTheDialogueGives) {
     for (Script script : scripts()) {
-        if (!BYTE_SEEDS_ON_THE_COMMAND_LINE && script.answers.seed.find('\x80') != std::string::npos)
+        if (!byte_seeds_on_the_command_line() && script.answers.seed.find('\x80') != std::string::npos)
             script.answers.seed = "s\xc3\xa9 seed";
         const std::string& seed = script.answers.seed;
         const std::string log_name = "VelmoraWii_" + seed + ".txt";

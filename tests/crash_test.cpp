@@ -166,7 +166,7 @@ std::vector<Point> write_calls(const std::string& answers) {
     test::TempDir dir;
     reset(dir.path);
     const fs::path trace = dir.path.parent_path() / (dir.path.filename().string() + ".trace");
-    run_in(dir.path, "strace -qq -o \"" + trace.string() + "\" -e trace=" + TRACED_CALLS + " " VELMORA_BINARY,
+    run_in(dir.path, "strace -qq -o \"" + trace.string() + "\" -e trace=" + TRACED_CALLS + " " + test::tool_path(),
            answers);
     const std::string text = test::read_file(trace);
     fs::remove(trace);
@@ -292,8 +292,8 @@ TEST(CrashTest, FailuresOfTheLastStepsSayWhatHappenedAndWhatComesNext) {
         bool next_start_puts_back;
     };
     const Case cases[] = {
-        {"the record's rename", record_rename, "error: cannot write GAME.PAC.velmora: Permission denied\n", false,
-         false},
+        {"the record's rename", record_rename,
+         "error: cannot write GAME.PAC.velmora: Permission denied; GAME.PAC was not written\n", false, false},
         {"the journal's removal", journal_removal,
          "error: cannot remove GAME.PAC.velmora-journal: Permission denied; GAME.PAC was written, and the next "
          "start of the tool puts it back as it was before this save\n",

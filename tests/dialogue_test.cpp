@@ -286,7 +286,7 @@ TEST(DialogueTest, ALogNameTooLongStopsTheRunBeforeTheSave) {
     EXPECT_GT(result.err.size(), failed.size() + 1);
     EXPECT_EQ(result.err.back(), '\n');
 #else
-    EXPECT_EQ(result.err, failed + "File name too long\n");
+    EXPECT_EQ(result.err, failed + test::reason_text(std::errc::filename_too_long) + "\n");
 #endif
     EXPECT_EQ(result.out, test::BANNER + PATH_PROMPT + BACKUP_PROMPT + PROMPTS_ALL_AREAS_OFF);
     EXPECT_EQ(test::read_file(f.dir / "GAME.PAC"), f.archive);

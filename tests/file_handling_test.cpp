@@ -63,6 +63,7 @@ std::string direct_run(const std::string& seed) {
 // every other run out: it says so at once and touches nothing. The lock is
 // the file's, whatever name reaches it.
 TEST(FileHandlingTest, ARunRefusesAnArchiveThatAnotherRunHolds) {
+    if (test::tool_is_node_build()) GTEST_SKIP() << "Node.js has no file locks: its build keeps its lock as a file";
     Archive a, original;
     std::error_code error;
     platform::File held = platform::open_existing(a.path.string(), platform::Access::read, error);
@@ -132,7 +133,7 @@ TEST(FileHandlingTest, OutputsThatCannotBeWrittenStopTheRunBeforeTheSave) {
         {"a report that names a folder", {"--report", "."}, "cannot write .: Is a directory"},
 #ifndef _WIN32  // Windows refuses long names in its own words
         {"a report name too long", {"--report", long_name},
-         "cannot write " + long_name.substr(0, 256) + "...: File name too long"},
+         "cannot write " + long_name.substr(0, 256) + "...: " + test::reason_text(std::errc::filename_too_long)},
 #endif
     };
     for (const Case& c : cases) {
@@ -155,7 +156,8 @@ TEST(FileHandlingTest, OutputsThatCannotBeWrittenStopTheRunBeforeTheSave) {
     const auto result = test::run_tool(a.dir.path, test::answer_script(answers));
     EXPECT_EQ(result.exit_code, 1);
 #ifndef _WIN32
-    EXPECT_EQ(result.err, "error: cannot write " + ("VelmoraWii_" + seed).substr(0, 256) + "...: File name too long\n");
+    EXPECT_EQ(result.err, "error: cannot write " + ("VelmoraWii_" + seed).substr(0, 256) + "...: " +
+                              test::reason_text(std::errc::filename_too_long) + "\n");
 #endif
     EXPECT_EQ(result.out.find("Writing to GAME.PAC..."), std::string::npos);
     EXPECT_EQ(test::file_difference(a.path, original.path), "");
@@ -259,6 +261,7 @@ TEST(FileHandlingTest, AJournalThatIsNoFileOfTheToolsStopsTheRun) {
 // an archive beside them removes them. One that a living run holds stays,
 // and so does anything else named like one.
 TEST(FileHandlingTest, TemporariesThatNoRunHoldsAreRemoved) {
+    if (test::tool_is_node_build()) GTEST_SKIP() << "Node.js has no file locks: its build keeps its locks as files";
     Archive a;
     test::write_file(a.dir / ".velmora-0123abcd.tmp", "left by a killed run");
     test::write_file(a.dir / ".velmora-89ef4567.tmp", "held by a living run");
@@ -285,7 +288,7 @@ TEST(FileHandlingTest, RunsStartedTogetherNeverMixTheirWork) {
     std::string command = "cd \"" + a.dir.path.string() + "\" && {";
     for (int i = 0; i < RUNS; ++i) {
         const std::string out = (io / ("out" + std::to_string(i))).string();
-        command += " \"" VELMORA_BINARY "\" GAME.PAC --settings \"" + a.settings().string() + "\" --seed s" +
+        command += " \"" + test::tool_path() + "\" GAME.PAC --settings \"" + a.settings().string() + "\" --seed s" +
                    std::to_string(i) + " --no-log > \"" + out + "\" 2> \"" + out + ".err\"; echo $? > \"" + out +
                    ".status\" &";
     }

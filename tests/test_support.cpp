@@ -121,10 +121,33 @@ void write_record_of_original_tables(const fs::path& archive) {
 
 std::vector<std::string> folder_entries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        // The Node.js build's lock, left where a run could not remove it (a
+        // folder made read-only under it, a kill): the next run takes it over.
+        if (tool_is_node_build() && name.rfind(".velmora-lock-", 0) == 0) continue;
+        names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+const std::string& tool_path() {
+    static const std::string path = [] {
+        const char* const node_tool = std::getenv("VELMORA_NODE_TOOL");
+        return std::string(node_tool != nullptr && *node_tool != '\0' ? node_tool : VELMORA_BINARY);
+    }();
+    return path;
+}
+
+bool tool_is_node_build() { return tool_path() != VELMORA_BINARY; }
+
+std::string reason_text(std::errc error) {
+    if (tool_is_node_build()) {
+        if (error == std::errc::filename_too_long) return "Filename too long";
+        if (error == std::errc::io_error) return "I/O error";
+    }
+    return std::make_error_code(error).message();
 }
 
 std::string answer_script(const Answers& a) {
@@ -203,7 +226,7 @@ std::wstring quoted_argument(const std::wstring& argument) {
 // returns its exit status.
 int run_with_streams(const fs::path& folder, const fs::path& in, const fs::path& out,
                      const fs::path& err, const std::vector<std::string>& arguments) {
-    const fs::path tool = fs::path(VELMORA_BINARY).make_preferred();
+    const fs::path tool = fs::path(tool_path()).make_preferred();
     HANDLE streams[] = {inheritable_file(in, GENERIC_READ, OPEN_EXISTING),
                         inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS),
                         inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS)};
@@ -244,7 +267,7 @@ ToolResult run_tool(const fs::path& folder, const std::string& answers, const st
     result.exit_code = run_with_streams(folder, io / "answers", io / "out", io / "err", arguments);
 #else
     // Each argument in single quotes, a quote in it closed, escaped and reopened.
-    std::string line = "\"" VELMORA_BINARY "\"";
+    std::string line = "\"" + tool_path() + "\"";
     for (const std::string& argument : arguments) {
         line += " '";
         for (char c : argument) line += c == '\'' ? std::string("'\\''") : std::string(1, c);

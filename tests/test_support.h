@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace test {
@@ -44,6 +45,15 @@ void write_record_of_original_tables(const std::filesystem::path& archive);
 
 // The names of the entries of `folder`, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+
+// The tool the tests start: the native build, or the Node.js build when
+// VELMORA_NODE_TOOL names the script that starts it (tests/CMakeLists.txt).
+const std::string& tool_path();
+bool tool_is_node_build();
+
+// The tool's words for a system error: its C library's. The Node.js build
+// carries Emscripten's (musl), which words a few of them unlike glibc.
+std::string reason_text(std::errc error);
 
 struct ToolResult {
     int exit_code = -1;

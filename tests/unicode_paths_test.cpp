@@ -113,7 +113,8 @@ TEST(UnicodePathsTest, ArchivesBehindFoldersOfAnyNameWorkByEveryRoute) {
         "My Games",                                                  // a space
     };
 #ifndef _WIN32
-    folders.push_back("saves \xff\xfe");  // not UTF-8: a POSIX name is bytes
+    // Not UTF-8: a POSIX name is bytes (but Node.js takes names as text).
+    if (!test::tool_is_node_build()) folders.push_back("saves \xff\xfe");
 #endif
     test::TempDir original;
     archive_maker::make_archive((original / "GAME.PAC").string(), ARCHIVE_SEED);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -504,9 +505,11 @@ void write_dense_archive(const std::string& path, std::uint32_t seed, std::int64
         for (const auto& [offset, bytes] : tables) {
             const std::int64_t from = std::max(start, offset);
             const std::int64_t to = std::min(end, offset + static_cast<std::int64_t>(bytes.size()));
+            // Steps within the table's bytes and the chunk, small on any platform.
             if (from < to)
-                std::copy(bytes.begin() + (from - offset), bytes.begin() + (to - offset),
-                          buffer.begin() + (from - start));
+                std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from - offset),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(to - offset),
+                          buffer.begin() + static_cast<std::ptrdiff_t>(from - start));
         }
         out.write(reinterpret_cast<const char*>(buffer.data()),
                   static_cast<std::streamsize>(buffer.size()));

@@ -2,6 +2,7 @@
 # Builds release archives of the tool and its README with CPack:
 #   build/pkg/linux/velmora-randomizer-<version>-Linux.tar.gz
 #   build/pkg/windows/velmora-randomizer-<version>-win64.zip (cross-built with MinGW-w64)
+#   build/pkg/node/velmora-randomizer-<version>-node.zip (the Node.js build, tools/build_web.sh)
 # and checks that the README in each starts with the player's guide.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,9 +19,13 @@ for platform in linux windows; do
   (cd "$build" && cpack)
 done
 
+echo "=== Node.js package ==="
+bash tools/build_web.sh >/dev/null
+(cd build/web && cpack -B ../pkg/node)
+
 # A player opens the README first: its first section must be the guide, not
 # the developers' build commands at the top of the repository's README.
-python3 - build/pkg/linux/*.tar.gz build/pkg/windows/*.zip <<'PY'
+python3 - build/pkg/linux/*.tar.gz build/pkg/windows/*.zip build/pkg/node/*.zip <<'PY'
 import sys, tarfile, zipfile
 for package in sys.argv[1:]:
     if package.endswith(".zip"):

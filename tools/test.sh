@@ -2,8 +2,9 @@
 # Builds the tool and its tests twice, plainly and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test in both builds; then runs
 # the fault tests in a clone that only its owner may enter, the fuzzers
-# (clang, sanitizers on) and the whole suite built for Windows under Wine,
-# and makes the release packages.
+# (clang, sanitizers on), the whole suite built for Windows under Wine, the
+# tests that start the tool on its Node.js build, and makes the release
+# packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,8 @@ for variant in plain sanitize; do
   echo "=== $variant build ==="
   cmake -S . -B "$build" -DVELMORA_SANITIZE="$sanitize" >/dev/null
   cmake --build "$build" -j "$jobs"
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure
+  # The tests on the Node.js build (label node) run in tools/test_node.sh.
+  ctest --test-dir "$build" -j "$jobs" -LE node --output-on-failure
 done
 
 bash tools/test_private_clone.sh
@@ -26,6 +28,9 @@ bash tools/test_private_clone.sh
 bash tools/fuzz.sh
 
 bash tools/test_windows.sh
+
+# The same tool compiled to WebAssembly, under Node.js.
+bash tools/test_node.sh
 
 # The release packages must build on both platforms.
 bash tools/package.sh

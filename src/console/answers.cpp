@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "data/decimal_text.h"
+
 namespace {
 
 bool is_blank(char c) {
@@ -145,8 +147,7 @@ std::optional<double> parse_decimal(std::string_view answer) {
     if (pos != text.size()) return std::nullopt;
 
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] = decimal_from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range)
         value = leading_exponent(whole, fraction, exponent) > 0
                     ? std::numeric_limits<double>::infinity()

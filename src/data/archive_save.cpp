@@ -36,8 +36,10 @@ std::vector<Change> changes_of(const GameImage& image) {
     return changes;
 }
 
+// Offsets inside a window, which is a few KB long.
 Bytes part(const Bytes& bytes, const Change& change) {
-    return Bytes(bytes.begin() + change.begin, bytes.begin() + change.end);
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(change.begin),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(change.end));
 }
 
 std::vector<Stretch> stretches_of(const GameImage& image, const std::vector<Change>& changes) {
@@ -118,7 +120,13 @@ void save_game_image(const GameImage& image, const std::string& archive_path) {
     try {
         commit_new_file(record);
     } catch (const FatalError& failure) {
-        undo_and_fail(archive_path, failure.message);
+        // A record that never took its name left everything as it was but
+        // the journal; one that did is put back with the archive.
+        if (record.committed) undo_and_fail(archive_path, failure.message);
+        std::error_code ignored;
+        platform::remove_file(save_journal_path(archive_path), ignored);
+        platform::flush_folder_of(save_journal_path(archive_path), ignored);
+        fatal(failure.message + untouched);
     }
     if (!write_stretches(file, stretches, error) || !platform::close(file, error)) {
         const std::string reason = error.message();

@@ -1,6 +1,7 @@
 #include "data/game_image.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <system_error>
 
@@ -65,8 +66,9 @@ Bytes read_bytes(const GameImage& image, std::int64_t offset, std::int64_t count
             fatal(shown_name(image.path) + " is too short for the " + std::string(table.name) +
                   " table: it needs " + std::to_string(table.offset + table.length) +
                   " bytes and has " + std::to_string(image.file_size));
-        const auto first = window.bytes.begin() + (offset - table.offset);
-        return Bytes(first, first + count);
+        // Inside the window, so small enough for an iterator's step.
+        const auto first = window.bytes.begin() + static_cast<std::ptrdiff_t>(offset - table.offset);
+        return Bytes(first, first + static_cast<std::ptrdiff_t>(count));
     }
     fatal("no game table holds bytes " + std::to_string(offset) + " to " +
           std::to_string(offset + count));
@@ -81,6 +83,8 @@ void write_bytes(GameImage& image, std::int64_t offset, const Bytes& bytes) {
     if (index == NO_WINDOW)
         fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
     HeldWindow& window = image.windows[index];
-    std::copy(bytes.begin(), bytes.end(), window.bytes.begin() + (offset - window.offset));
+    // Inside the window, so small enough for an iterator's step.
+    const auto first = window.bytes.begin() + static_cast<std::ptrdiff_t>(offset - window.offset);
+    std::copy(bytes.begin(), bytes.end(), first);
     image.written.emplace_back(offset, end);
 }

@@ -139,7 +139,9 @@ Bytes read_whole_file(const std::string& path) {
     platform::File file = platform::open_existing(path, platform::Access::read, error);
     if (!file.is_open()) fatal("cannot read " + shown_name(path) + ": " + error.message());
     const std::int64_t size = platform::size_of(file, error);
-    Bytes bytes(static_cast<std::size_t>(size > 0 ? size : 0));
+    // 32-bit WebAssembly cannot hold a file of 4 GiB: it is refused, not cut short.
+    if (!error && !std::in_range<std::size_t>(size)) error = std::make_error_code(std::errc::file_too_large);
+    Bytes bytes(error ? 0 : static_cast<std::size_t>(size));
     if (!error) {
         const std::size_t got = platform::read_at(file, 0, bytes, error);
         if (!error && got != bytes.size()) error = std::make_error_code(std::errc::io_error);

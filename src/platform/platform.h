@@ -126,6 +126,8 @@ bool close(File& file, std::error_code& error);
 // error, when another process holds it. It locks no byte that anyone reads
 // or writes.
 bool try_lock(const File& file, std::error_code& error);
+// (Under Node.js, which has no file locks, a lock is a hidden file of its own,
+// ".velmora-lock-" and a digest, in the locked file's folder while it is held.)
 
 // Renames `from` over `to` in one step, durably: after it, either name holds
 // a whole file. Both lie in the same folder.

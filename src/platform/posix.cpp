@@ -15,11 +15,173 @@
 #include <iostream>
 #include <memory>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace platform {
 
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+#ifdef __EMSCRIPTEN__
+
+// Under Node.js (NODERAWFS) each descriptor stands for one of Node's own.
+// Emscripten 3.1.6 passes on only the low 32 bits of the 64-bit offset of
+// pread, pwrite and ftruncate, so an archive past 2 GiB would be read and
+// written at the wrong place, and its fsync returns without flushing. These
+// go to Node's fs directly, with offsets as doubles (exact to 2^53), and
+// return a count, or minus the errno of Node's failure.
+EM_JS(double, node_read_at, (int fd, void* bytes, std::size_t count, double offset), {
+    try {
+        return require('fs').readSync(FS.getStream(fd).nfd, HEAPU8, bytes >>> 0, count >>> 0, offset);
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+});
+
+EM_JS(double, node_write_at, (int fd, const void* bytes, std::size_t count, double offset), {
+    try {
+        return require('fs').writeSync(FS.getStream(fd).nfd, HEAPU8, bytes >>> 0, count >>> 0, offset);
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+});
+
+EM_JS(double, node_resize, (int fd, double size), {
+    try {
+        require('fs').ftruncateSync(FS.getStream(fd).nfd, size);
+        return 0;
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+});
+
+EM_JS(double, node_flush, (int fd), {
+    try {
+        require('fs').fsyncSync(FS.getStream(fd).nfd);
+        return 0;
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+});
+
+// Node.js has no flock: a lock is a file of its own in the locked file's
+// folder, ".velmora-lock-" and a digest of the file's real path (so every name
+// of the file finds the same lock, and any name length fits), made only if
+// new and holding the owner's process id and host. A lock whose process is
+// gone (a killed run) is taken over; it goes when the locked file is closed.
+// A folder that takes no new file cannot take the run's writes either, so
+// there the run goes on unlocked. Returns 1 for locked, 0 when a living
+// process holds it, or minus an errno.
+EM_JS(int, node_try_lock, (int fd), {
+    const fs = require('fs');
+    const host = require('os').hostname();
+    let path;
+    try {
+        const file = fs.realpathSync(FS.getStream(fd).path);
+        const digest = require('crypto').createHash('sha256').update(file).digest('hex').slice(0, 16);
+        path = require('path').join(require('path').dirname(file), '.velmora-lock-' + digest);
+    } catch (e) {
+        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+    }
+    for (let attempt = 0; attempt < 3; ++attempt) {
+        try {
+            const lock = fs.openSync(path, 'wx');
+            fs.writeSync(lock, process.pid + ' ' + host);
+            fs.closeSync(lock);
+            (Module.velmoraLocks = Module.velmoraLocks || {})[fd] = path;
+            return 1;
+        } catch (e) {
+            if (e.code === 'EACCES' || e.code === 'EPERM' || e.code === 'EROFS') return 1;
+            if (e.code !== 'EEXIST') return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
+        }
+        let alive = true;
+        try {
+            const [pid, owner] = fs.readFileSync(path, 'utf8').split(' ');
+            if (owner === host) {
+                try {
+                    process.kill(Number(pid), 0);
+                } catch (e) {
+                    alive = e.code === 'EPERM';
+                }
+            }
+        } catch (e) {
+            alive = e.code !== 'ENOENT';
+        }
+        if (alive) return 0;
+        // Moved aside first, so that of two runs taking it over one wins.
+        const aside = path + '.' + process.pid;
+        try {
+            fs.renameSync(path, aside);
+            fs.unlinkSync(aside);
+        } catch (e) {
+        }
+    }
+    return 0;
+});
+
+EM_JS(void, node_unlock, (int fd), {
+    const locks = Module.velmoraLocks || {};
+    if (!(fd in locks)) return;
+    try {
+        require('fs').unlinkSync(locks[fd]);
+    } catch (e) {
+    }
+    delete locks[fd];
+});
+
+// Emscripten says every process is root's and every file too: the sticky
+// folder's rule asks Node.js.
+EM_JS(int, node_may_replace, (const char* utf8_path), {
+    const fs = require('fs');
+    const path = UTF8ToString(utf8_path);
+    try {
+        const target = fs.lstatSync(path);
+        const folder = fs.statSync(require('path').dirname(path));
+        const me = process.geteuid();
+        return !(folder.mode & 0o1000) || me === 0 || target.uid === me || folder.uid === me ? 1 : 0;
+    } catch (e) {
+        return 1;
+    }
+});
+
+ssize_t as_system_call(double result) {
+    if (result >= 0) return static_cast<ssize_t>(result);
+    errno = static_cast<int>(-result);
+    return -1;
+}
+
+ssize_t read_some(int fd, void* bytes, std::size_t count, std::int64_t offset) {
+    return as_system_call(node_read_at(fd, bytes, count, static_cast<double>(offset)));
+}
+
+ssize_t write_some(int fd, const void* bytes, std::size_t count, std::int64_t offset) {
+    return as_system_call(node_write_at(fd, bytes, count, static_cast<double>(offset)));
+}
+
+int set_length(int fd, std::int64_t size) {
+    return static_cast<int>(as_system_call(node_resize(fd, static_cast<double>(size))));
+}
+
+int sync_to_disk(int fd) { return static_cast<int>(as_system_call(node_flush(fd))); }
+
+#else
+
+ssize_t read_some(int fd, void* bytes, std::size_t count, std::int64_t offset) {
+    return ::pread(fd, bytes, count, static_cast<off_t>(offset));
+}
+
+ssize_t write_some(int fd, const void* bytes, std::size_t count, std::int64_t offset) {
+    return ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+}
+
+int set_length(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
+
+int sync_to_disk(int fd) { return ::fsync(fd); }
+
+#endif
 
 File open_file(const std::string& path, int flags, std::error_code& error) {
     File file;
@@ -122,9 +284,13 @@ bool may_replace(const std::string& path, std::error_code& error) {
     }
     // In a folder with the sticky bit (/tmp, shared folders) only the file's
     // owner, the folder's owner or root may rename over a file.
-    const uid_t me = ::geteuid();
     error.clear();
+#ifdef __EMSCRIPTEN__
+    return node_may_replace(path.c_str()) != 0;
+#else
+    const uid_t me = ::geteuid();
     return !(folder.st_mode & S_ISVTX) || me == 0 || target.st_uid == me || folder.st_uid == me;
+#endif
 }
 
 bool change_working_folder(const std::string& path, std::error_code& error) {
@@ -176,8 +342,8 @@ std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_
     std::size_t done = 0;
     error.clear();
     while (done < bytes.size()) {
-        const ssize_t got = ::pread(file.fd, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        const ssize_t got = read_some(file.fd, bytes.data() + done, bytes.size() - done,
+                                      offset + static_cast<std::int64_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = last_error();
@@ -193,8 +359,8 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
               std::error_code& error) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        const ssize_t put = write_some(file.fd, bytes.data() + done, bytes.size() - done,
+                                       offset + static_cast<std::int64_t>(done));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) {
             error = last_error();
@@ -208,7 +374,7 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
 
 bool resize(const File& file, std::int64_t size, std::error_code& error) {
     int result;
-    do result = ::ftruncate(file.fd, static_cast<off_t>(size));
+    do result = set_length(file.fd, size);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         error = last_error();
@@ -219,7 +385,7 @@ bool resize(const File& file, std::int64_t size, std::error_code& error) {
 }
 
 bool flush_to_disk(const File& file, std::error_code& error) {
-    if (::fsync(file.fd) != 0) {
+    if (sync_to_disk(file.fd) != 0) {
         error = last_error();
         return false;
     }
@@ -230,6 +396,9 @@ bool flush_to_disk(const File& file, std::error_code& error) {
 bool close(File& file, std::error_code& error) {
     error.clear();
     if (file.fd < 0) return true;
+#ifdef __EMSCRIPTEN__
+    node_unlock(file.fd);
+#endif
     // Once close returns, even with EINTR, the descriptor is gone.
     const bool closed = ::close(file.fd) == 0 || errno == EINTR;
     if (!closed) error = last_error();
@@ -238,6 +407,12 @@ bool close(File& file, std::error_code& error) {
 }
 
 bool try_lock(const File& file, std::error_code& error) {
+#ifdef __EMSCRIPTEN__
+    const int locked = node_try_lock(file.fd);
+    if (locked < 0) errno = -locked;
+    error = locked < 0 ? last_error() : std::error_code{};
+    return locked == 1;
+#else
     int result;
     do result = ::flock(file.fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
@@ -251,6 +426,7 @@ bool try_lock(const File& file, std::error_code& error) {
     }
     error = last_error();
     return false;
+#endif
 }
 
 bool replace_file(const std::string& from, const std::string& to, std::error_code& error) {
@@ -268,7 +444,7 @@ bool flush_folder_of(const std::string& path, std::error_code& error) {
     if (!folder.is_open()) return false;
     // Some file systems cannot flush a folder and say so; the rename is then
     // as durable as they make it.
-    if (::fsync(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+    if (sync_to_disk(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
         error = last_error();
         return false;
     }
@@ -304,6 +480,9 @@ std::vector<std::string> folder_entries(const std::string& folder_part, std::err
     return names;
 }
 
+// Under Node.js a signal never reaches the program: Node ends at Ctrl-C or a
+// termination request as it would without it, and the save journal puts the
+// archive back at the next start. Holding then changes nothing.
 void hold_interruptions() {
     if (holding) return;
     holding = true;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "data/decimal_text.h"
 #include "run/change_log.h"
 
 namespace {
@@ -17,14 +18,6 @@ int fraction_digits(const std::string& text) {
     if (text.find('e') != std::string::npos) return -1;
     const auto point = text.find('.');
     return point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
-}
-
-// A magnitude with `digits` digits behind the point, rounded to nearest.
-std::string fixed_text(double magnitude, int digits) {
-    char buffer[400];  // a double's fixed text with up to ~20 fraction digits
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                      std::chars_format::fixed, digits);
-    return std::string(buffer, result.ptr);
 }
 
 std::string signed_change(bool negative, const std::string& magnitude) {

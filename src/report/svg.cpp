@@ -1,18 +1,13 @@
 #include "report/svg.h"
 
-#include <charconv>
-
+#include "data/decimal_text.h"
 #include "report/escape.h"
 
 namespace svg {
 namespace {
 
 // A coordinate with one digit behind the point: finer than any screen needs.
-std::string px(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    return std::string(buffer, result.ptr);
-}
+std::string px(double value) { return fixed_text(value, 1); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/decimal_text.h"
 #include "data/record_fields.h"
 #include "run/options.h"
 
@@ -15,16 +16,8 @@ std::string render_decimal(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
 
-    // to_chars gives the shortest round-trip digits (nearest when tied);
-    // only the layout is ours.
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
-    const std::string scientific(buffer, result.ptr);
-    const auto e_at = scientific.find('e');
-    std::string digits = scientific.substr(0, e_at);
-    if (digits.size() > 1) digits.erase(1, 1);  // drop the point: d.ddd -> dddd
-    const int exponent = std::atoi(scientific.c_str() + e_at + 1);
+    // The shortest round-trip digits (nearest when tied); only the layout is ours.
+    auto [digits, exponent] = shortest_digits(value);
 
     std::string text = std::signbit(value) ? "-" : "";
     if (exponent >= -4 && exponent <= 15) {

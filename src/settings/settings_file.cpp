@@ -9,8 +9,16 @@
 // toml++ compiled into this file, the only one that includes it, rather
 // than taken from its shared library; and its floats read by from_chars,
 // which rounds correctly on every platform, as the answers' decimals are.
+// WebAssembly's C++ library has no from_chars for doubles: there toml++
+// reads them with a string stream, through musl's strtod, which rounds
+// correctly too but refuses a value below 2.2e-308 that needs rounding (the
+// "subnormal" doubles) as out of range.
 #define TOML_HEADER_ONLY 1
+#ifdef __EMSCRIPTEN__
+#define TOML_FLOAT_CHARCONV 0
+#else
 #define TOML_FLOAT_CHARCONV 1
+#endif
 #include <toml++/toml.h>
 
 #include "settings/usage_error.h"

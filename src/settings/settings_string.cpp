@@ -1,15 +1,15 @@
 #include "settings/settings_string.h"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "settings/usage_error.h"
+#include "data/decimal_text.h"
 #include "data/fatal.h"
 
 namespace {
@@ -64,42 +64,43 @@ void put_varint(Payload& out, std::uint64_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
 }
 
-// The decimal read back from its digits and power of ten, by the correctly
-// rounded from_chars, as on every platform; nothing when out of range.
+// A double's bits and back; the WebAssembly C++ library has no std::bit_cast.
+std::uint64_t bits_of(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double double_of(std::uint64_t bits) {
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The decimal read back from its digits and power of ten, correctly rounded,
+// as on every platform; nothing when out of range.
 std::optional<double> decimal_from_digits(std::uint64_t digits, std::int64_t power, bool negative) {
     const std::string text = std::to_string(digits) + "e" + std::to_string(power);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = decimal_from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return negative ? -value : value;
 }
 
 // |value| as digits × 10^power with the fewest digits that read back as the
-// same double: to_chars gives them, in the form d.ddde±x.
+// same double.
 Payload digits_form(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                      std::chars_format::scientific);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    const std::size_t e_at = text.find('e');
+    const ShortestDigits shortest = shortest_digits(value);
     std::uint64_t digits = 0;
-    std::int64_t count = 0;
-    for (const char c : text.substr(0, e_at)) {
-        if (c == '.') continue;
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-        ++count;
-    }
-    std::string_view exponent_text = text.substr(e_at + 1);
-    if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
-    int exponent = 0;
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-    const std::int64_t power = exponent - (count - 1);
+    for (const char c : shortest.digits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto count = static_cast<std::int64_t>(shortest.digits.size());
+    const std::int64_t power = shortest.exponent - (count - 1);
 
     Payload form;
     put_varint(form, zigzag(power) << 2 | (std::signbit(value) ? NEGATIVE_DIGITS : POSITIVE_DIGITS));
     put_varint(form, digits);
     const auto read_back = decimal_from_digits(digits, power, std::signbit(value));
-    if (!read_back || std::bit_cast<std::uint64_t>(*read_back) != std::bit_cast<std::uint64_t>(value))
+    if (!read_back || bits_of(*read_back) != bits_of(value))
         return {};
     return form;
 }
@@ -112,7 +113,7 @@ void put_decimal(Payload& out, double value) {
         return;
     }
     out.push_back(static_cast<std::uint8_t>(RAW_BITS));
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = bits_of(value);
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
@@ -185,7 +186,7 @@ public:
         if (form == RAW_BITS) {
             std::uint64_t bits = 0;
             for (int shift = 0; shift < 64; shift += 8) bits |= static_cast<std::uint64_t>(byte()) << shift;
-            return std::bit_cast<double>(bits);
+            return double_of(bits);
         }
         if (form != POSITIVE_DIGITS && form != NEGATIVE_DIGITS) malformed("a decimal of unknown form");
         const std::int64_t power = unzigzag(header >> 2);

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the tool with Debian's Emscripten for Node.js:
+# build/web/velmora-randomizer.cjs, one file with the WebAssembly inside it,
+# which runs as `node velmora-randomizer.cjs [ARGUMENTS]`. Installs, from
+# Debian's packages, whatever this machine lacks for that.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install_deps.sh web
+
+# Emscripten's optimizer is a Node.js script that needs acorn, which Debian
+# installs in /usr/share/nodejs: only Debian's own node looks there unasked.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+echo "=== Node.js build (WebAssembly) ==="
+emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
+cmake --build build/web -j 2 --target velmora-randomizer

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the tool for Node.js (tools/build_web.sh) and runs on it every test
+# that starts the tool: the plain build's test binary, its "node.*" tests.
+# Then compares the Node.js build's results with the Linux build's on the
+# same answers. Installs, from Debian's packages, whatever this machine
+# lacks for that.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install_deps.sh test
+bash tools/build_web.sh
+
+echo "=== tests on the Node.js build ==="
+cmake -S . -B build/plain -DVELMORA_TEST_NODE_BUILD="$PWD/build/web/velmora-randomizer.cjs" >/dev/null
+cmake --build build/plain -j 2 --target velmora-tests velmora-randomizer velmora-make-archive
+status=0
+ctest --test-dir build/plain -j 2 -L node --output-on-failure || status=$?
+
+echo "=== Linux and Node.js results compared ==="
+bash tools/compare_platforms.sh build/plain build/web || status=1
+exit "$status"
