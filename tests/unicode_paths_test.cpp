@@ -125,7 +125,8 @@ TEST(UnicodePathsTest, ArchivesBehindFoldersOfAnyNameWorkByEveryRoute) {
     test::TempDir plain;
     archive_maker::make_archive((plain / "GAME.PAC").string(), ARCHIVE_SEED);
     const auto reference = test::run_tool(plain.path, test::answer_script(one) + test::answer_script(two),
-                                          {"--report", "report.html", "--print-settings"});
+                                          {"--report", "report.html", "--spoiler-json", "spoiler.json",
+                                           "--print-settings"});
     ASSERT_EQ(reference.err, "error: end of input\n");
     const std::size_t at = reference.out.find("Settings: ") + 10;
     const std::string settings = reference.out.substr(at, reference.out.find('\n', at) - at);
@@ -145,14 +146,22 @@ TEST(UnicodePathsTest, ArchivesBehindFoldersOfAnyNameWorkByEveryRoute) {
             const std::string relative = utf8_of(test::utf8_path(folder_name) / "GAME.PAC");
             const std::string whole = utf8_of(folder / "GAME.PAC");
             const std::string report = utf8_of(folder / "report.html");
+            const std::string spoiler = utf8_of(folder / "spoiler.json");
+            const std::string settings_file = utf8_of(folder / "settings.toml");
             const std::string what = folder_name + ", route " + std::to_string(static_cast<int>(route));
 
             std::string second_out;
             if (route == Route::settings_run) {
+                // The first run saves its settings as a file there, which the
+                // re-roll reads.
                 for (const std::string seed : {"one", "two"}) {
-                    std::vector<std::string> arguments{relative, "--settings-string", settings, "--seed", seed,
-                                                       "--report", report};
-                    if (seed == "one") arguments.push_back("--backup");
+                    std::vector<std::string> arguments{relative, "--seed", seed, "--report", report,
+                                                       "--spoiler-json", spoiler};
+                    if (seed == "one")
+                        arguments.insert(arguments.end(), {"--settings-string", settings, "--backup",
+                                                           "--write-settings", settings_file});
+                    else
+                        arguments.insert(arguments.end(), {"--settings", settings_file});
                     const auto result = test::run_tool(top.path, "", arguments);
                     EXPECT_EQ(result.exit_code, 0) << what << ": " << result.err;
                     second_out = result.out;
@@ -164,7 +173,7 @@ TEST(UnicodePathsTest, ArchivesBehindFoldersOfAnyNameWorkByEveryRoute) {
                                                                            : whole;
                 first.path = second.path = path;
                 std::string script = test::answer_script(first) + test::answer_script(second);
-                std::vector<std::string> arguments{"--report", report};
+                std::vector<std::string> arguments{"--report", report, "--spoiler-json", spoiler};
                 if (route == Route::dropped) {
                     // The dropped file takes the place of the first path answer.
                     script = script.substr(script.find('\n') + 1);
@@ -180,8 +189,11 @@ TEST(UnicodePathsTest, ArchivesBehindFoldersOfAnyNameWorkByEveryRoute) {
             EXPECT_EQ(test::file_difference(folder / "GAME.PAC", plain / "GAME.PAC"), "") << what;
             EXPECT_EQ(test::file_difference(folder / "GAME.PAC.backup", original / "GAME.PAC"), "") << what;
             EXPECT_EQ(test::read_file(folder / "report.html"), test::read_file(plain / "report.html")) << what;
-            EXPECT_EQ(utf8_entries(folder), (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", "report.html"}))
-                << what;
+            EXPECT_EQ(test::read_file(folder / "spoiler.json"), test::read_file(plain / "spoiler.json")) << what;
+            Names entries{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", "report.html", "spoiler.json"};
+            if (route == Route::settings_run) entries.push_back("settings.toml");
+            std::sort(entries.begin(), entries.end());
+            EXPECT_EQ(utf8_entries(folder), entries) << what;
 
             const auto restored = test::run_tool(top.path, "", {relative, "--restore"});
             EXPECT_EQ(restored.exit_code, 0) << what << ": " << restored.err;
