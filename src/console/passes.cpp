@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/one_run.h"
+#include "settings/presets.h"
 #include "settings/settings_file.h"
 #include "settings/settings_string.h"
 #include "run/version.h"
@@ -99,6 +100,7 @@ void run_passes(Console& console, const CommandLine& line) {
 
 void run_from_settings(Console& console, const CommandLine& line) {
     const RunOptions settings = line.settings_file ? read_settings_file(*line.settings_file)
+                                : line.preset      ? preset_settings(*line.preset)
                                                    : decode_settings(*line.settings_string);
     const std::string path = archive_of(line);
     say_banner(console);
