@@ -158,7 +158,7 @@ void set_size(Entry& entry, std::int64_t size) {
         split_at(entry, size);
         entry.pieces.erase(entry.pieces.lower_bound(size), entry.pieces.end());
     } else if (size > entry.size) {
-        entry.pieces.emplace(entry.size, Piece{size - entry.size});
+        entry.pieces.emplace(entry.size, Piece{size - entry.size, -1, 0, nullptr, 0});
     }
     entry.size = size;
 }

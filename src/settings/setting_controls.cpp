@@ -164,9 +164,10 @@ ControlValues control_values(const RunOptions& options) {
 
 RunOptions settings_from_control_values(const ControlValues& values) {
     const std::vector<SettingControl> controls = setting_controls();
-    for (const auto& [key, text] : values)
-        if (std::none_of(controls.begin(), controls.end(), [&key](const SettingControl& c) { return c.key == key; }))
-            throw UsageError{"unknown setting " + key};
+    for (const auto& value : values)
+        if (std::none_of(controls.begin(), controls.end(),
+                         [&value](const SettingControl& c) { return c.key == value.first; }))
+            throw UsageError{"unknown setting " + value.first};
     RunOptions options;
     for (std::size_t i = 0; i < std::size(FIELDS); ++i) {
         const SettingControl& control = controls[i];
