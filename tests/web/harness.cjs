@@ -59,12 +59,12 @@ function native(folder, args) {
 // Opens the page in a fresh headless Chromium. Every console error, page
 // error and request that would leave the machine is kept in `problems`; a
 // test ends by asserting there were none.
-async function openPage({ hash = '', viewport = { width: 1100, height: 900 } } = {}) {
+async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, profile = tempFolder() } = {}) {
   const browser = await puppeteer.launch({
     executablePath: paths.chromium(),
     headless: true,
     args: ['--no-sandbox', '--disable-dev-shm-usage'],
-    userDataDir: tempFolder(),
+    userDataDir: profile,
   });
   const problems = [];
   const page = await browser.newPage();

@@ -86,6 +86,18 @@ async function carryOut(folder, steps) {
     writables.delete(name);
     await open.close();
   };
+  // Every file of the folder that the steps write is opened for writing
+  // first: a file the browser will not let the page change stops the run
+  // here, before its first step, with the folder as it was.
+  const created = new Set(steps.filter((step) => step.op === 'create').map((step) => step.name));
+  try {
+    for (const step of steps)
+      if (['write', 'resize', 'copy'].includes(step.op) && !created.has(step.name)) await writable(step.name);
+  } catch (error) {
+    for (const open of writables.values()) await open.abort().catch(() => {});
+    error.beforeFirstStep = true;
+    throw error;
+  }
   for (const step of steps) {
     switch (step.op) {
       case 'create':
@@ -195,8 +207,10 @@ async function onFiles(request) {
         // The folder is where a killed run would have left it: the journal, if
         // the save had begun, puts it back at the next run.
         result.ok = false;
-        result.error = 'the browser refused a change to the folder (' + error.name + ': ' + error.message +
-          '); nothing more was written, and the next run on this folder puts the archive back as it was';
+        result.lines = [];
+        result.error = 'the browser refused a change to the folder (' + error.name + ': ' + error.message + '); ' +
+          (error.beforeFirstStep ? 'nothing was written'
+            : 'nothing more was written, and the next run on this folder puts the archive back as it was');
       }
       return result;
     });
