@@ -11,7 +11,6 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
 
 const PAGE_URL = 'https://velmora.test/velmora-randomizer.html';
 
@@ -28,8 +27,16 @@ const paths = {
   chromium: () => process.env.VELMORA_CHROMIUM || '/usr/bin/chromium',
 };
 
+// Folders of this process's own, removed when it ends.
+const made = [];
+process.on('exit', () => {
+  for (const folder of made) fs.rmSync(folder, { recursive: true, force: true });
+});
+
 function tempFolder() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-page-'));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-page-'));
+  made.push(folder);
+  return folder;
 }
 
 function sha256(bytes) {
@@ -60,7 +67,7 @@ function native(folder, args) {
 // error and request that would leave the machine is kept in `problems`; a
 // test ends by asserting there were none.
 async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, profile = tempFolder() } = {}) {
-  const browser = await puppeteer.launch({
+  const browser = await require('puppeteer-core').launch({
     executablePath: paths.chromium(),
     headless: true,
     args: ['--no-sandbox', '--disable-dev-shm-usage'],
@@ -209,9 +216,14 @@ async function downloadedDigest(page, name) {
   }, name);
 }
 
-// Runs the named test of `tests` (the first argument), or every one.
+// Runs the named test of `tests` (the first argument), or every one;
+// --list prints their names.
 async function main(tests) {
   const wanted = process.argv[2];
+  if (wanted === '--list') {
+    process.stdout.write(Object.keys(tests).join('\n') + '\n');
+    return;
+  }
   const names = wanted ? [wanted] : Object.keys(tests);
   for (const name of names) {
     if (!tests[name]) throw new Error('no test named ' + name);

@@ -335,6 +335,48 @@ const tests = {
     await page.waitForFunction((value) => document.getElementById('settings-string').value === value, {}, settings);
     await h.closePage(session);
   },
+
+  // A 4 GiB archive (sparse), past every 32-bit offset, picked through the
+  // file input: the downloads equal the native tool's files, read back in
+  // slices (the page never holds the archive; neither can this test).
+  async aFourGiBArchiveWorksThroughTheDownloads() {
+    const source = h.tempFolder();
+    const size = 4 * 1024 ** 3 + 4096;
+    const archive = h.makeArchive(source, ['--size', String(size)]);
+    const folder = nativeFolder(archive);
+    const settings = presetSettings('wild');
+    nativeRun(folder, settings, 'large');
+    const session = await h.openPage();
+    const { page } = session;
+    await page.click('#use-downloads');
+    await (await page.$('#archive-input')).uploadFile(archive);
+    await h.setSettings(page, settings, 'large');
+    const shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, true, shown.error);
+    const record = await h.downloaded(page, 'GAME.PAC.velmora');
+    assert.equal(h.sha256(record), h.fileSha256(path.join(folder, 'GAME.PAC.velmora')));
+    const expected = path.join(folder, 'GAME.PAC');
+    const ranges = [[0, 190 * 1024 ** 2], [2 ** 32 - 4096, 2 ** 32 + 4096], [size - 4096, size]];
+    const got = await page.evaluate(async (spans) => {
+      const link = [...document.querySelectorAll('#downloads a')].find((a) => a.download === 'GAME.PAC');
+      const blob = await (await fetch(link.href)).blob();
+      const digests = [];
+      for (const [from, to] of spans) {
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await blob.slice(from, to).arrayBuffer()));
+        digests.push([...digest].map((b) => b.toString(16).padStart(2, '0')).join(''));
+      }
+      return { size: blob.size, digests };
+    }, ranges);
+    assert.equal(got.size, size);
+    const descriptor = fs.openSync(expected, 'r');
+    ranges.forEach(([from, to], i) => {
+      const bytes = Buffer.alloc(to - from);
+      fs.readSync(descriptor, bytes, 0, bytes.length, from);
+      assert.equal(got.digests[i], h.sha256(bytes), `bytes ${from} to ${to}`);
+    });
+    fs.closeSync(descriptor);
+    await h.closePage(session);
+  },
 };
 
 h.main(tests).catch((error) => {
