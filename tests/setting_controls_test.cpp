@@ -1,5 +1,5 @@
 // The settings as a form's controls: every key of a settings file, its label,
-// range and default, and a form's values back to the same settings string.
+// what it does, range and default, and a form's values back to the same settings string.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +25,7 @@ TEST(SettingControlsTest, EveryKeyOfASettingsFileWithLabelRangeAndDefault) {
     std::string section;
     for (const SettingControl& c : controls) {
         EXPECT_FALSE(c.label.empty()) << c.key;
+        EXPECT_FALSE(c.hint.empty()) << c.key;
         const std::string name = c.area.empty() ? c.key : c.key.substr(c.area.size() + 1);
         const std::size_t table = c.area.empty() ? 0 : file.find("\n[" + c.area + "]");
         ASSERT_NE(table, std::string::npos) << c.key;

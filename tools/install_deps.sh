@@ -16,8 +16,11 @@ case "${1:-build}" in
   windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
   mingw) packages+=(g++-mingw-w64-x86-64-posix) ;;
   web) packages+=(emscripten nodejs) ;;
-  page) packages+=(nodejs npm chromium) ;;
+  page) packages+=(nodejs chromium) ;;
 esac
+# Debian's npm, unless the Node.js installed already carries an npm of its
+# own (as Node.js packages from outside Debian do, which conflict with it).
+[ "${1:-build}" = page ] && ! command -v npm >/dev/null && packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -76,6 +76,42 @@ const SettingField FIELDS[] = {
 #undef VELMORA_FLAG
 #undef VELMORA_DECIMAL
 
+// What each control does, in a player's words, by its key.
+struct Hint {
+    const char* key;
+    const char* text;
+};
+constexpr Hint HINTS[] = {
+    {"equipment.enabled", "New stats and prices for weapons, shields and accessories."},
+    {"magic.enabled", "New potencies and prices for offense, defense and field magic."},
+    {"classes.enabled", "New base stats, level-up bonuses, salaries and inventory sizes for the classes."},
+    {"monsters.enabled", "New stats, experience and gold for the monsters."},
+    {"consumables.enabled", "New prices for items and new values for gifts."},
+    {"shops.enabled", "New stock in the weapon, item and magic shops."},
+    {"drops.enabled", "New items in monster drops and on the map's loot spaces."},
+    {"prices.enabled", "New prices for the equipment, magic and items of the areas that are on."},
+    {"equipment.shuffle", "Draws the stats afresh instead of varying the game's own."},
+    {"magic.shuffle", "Draws the potencies afresh instead of varying the game's own."},
+    {"classes.shuffle", "Draws the stats afresh instead of varying the game's own."},
+    {"monsters.shuffle", "Draws the stats afresh instead of varying the game's own."},
+    {"consumables.shuffle", "Draws prices and gift values afresh instead of varying the game's own."},
+    {"equipment.multiplier", "Scales the stats: 1 keeps the game's strength."},
+    {"magic.multiplier", "Scales the potencies: 1 keeps the game's strength."},
+    {"classes.multiplier", "Scales the stats: 1 keeps the game's strength."},
+    {"monsters.multiplier", "Scales the stats: 1 keeps the game's strength."},
+    {"prices.minimum", "No new price is below this."},
+    {"exploits", "Lets shops and loot spaces offer any item of their kind, not only the usual ones; "
+                 "not recommended for serious play."},
+};
+
+// Variances share one: how far a value may stray from the game's own.
+const char* hint_of(const std::string& key) {
+    for (const Hint& hint : HINTS)
+        if (key == hint.key) return hint.text;
+    if (key.ends_with("variance")) return "How far each value may move from the game's own: 0 not at all.";
+    return "";
+}
+
 std::string key_of(const SettingField& field) {
     return *field.area ? std::string(field.area) + "." + field.name : std::string(field.name);
 }
@@ -141,8 +177,8 @@ std::vector<SettingControl> setting_controls() {
     const ReadableSettings readable = readable_settings(every_area_on());
     std::vector<SettingControl> controls;
     for (const SettingField& field : FIELDS) {
-        SettingControl control{field.area, "", key_of(field), "", field.kind, field.range,
-                               value_text(field, defaults)};
+        SettingControl control{field.area,        "",          key_of(field), "", hint_of(key_of(field)),
+                               field.kind,        field.range, value_text(field, defaults)};
         if (const ReadableArea* area = readable_area(readable, field.area)) {
             control.area_title = area->title;
             for (const ReadableSetting& setting : area->settings)

@@ -1,6 +1,6 @@
 // Every setting of a run as one control of a form: the key a settings file
 // gives it ("equipment.multiplier"), its label as the change log words it,
-// its kind, its range and the value a settings file leaves it when the key
+// a sentence on what it does, its kind, its range and the value a settings file leaves it when the key
 // is left out. A front end with a form (the web page) draws it from these
 // and reads its values back through them, so it knows no key, label or
 // range of its own.
@@ -18,6 +18,7 @@ struct SettingControl {
     std::string area_title;  // "Equipment"
     std::string key;         // "equipment.multiplier", "exploits"
     std::string label;       // "Equipment Strength Multiplier"
+    std::string hint;        // what it does, in a sentence
     SettingKind kind = SettingKind::flag;
     SettingRange range{0, 1};    // a flag's is 0 to 1
     std::string default_value;   // as control_values gives it

@@ -87,7 +87,8 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_describe_controls() {
     for (const SettingControl& c : setting_controls()) {
         if (out.size() > 1) out += ",";
         out += "{\"area\":" + json_string(c.area) + ",\"area_title\":" + json_string(c.area_title) +
-               ",\"key\":" + json_string(c.key) + ",\"label\":" + json_string(c.label) + ",\"kind\":\"" +
+               ",\"key\":" + json_string(c.key) + ",\"label\":" + json_string(c.label) +
+               ",\"hint\":" + json_string(c.hint) + ",\"kind\":\"" +
                kind_name(c.kind) + "\",\"lowest\":" + json_string(number(c.range.lowest)) +
                ",\"highest\":" + json_string(number(c.range.highest)) +
                ",\"default\":" + json_string(c.default_value) + "}";

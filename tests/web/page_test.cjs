@@ -279,6 +279,10 @@ const tests = {
       assert.ok([h.fileSha256(archive), newArchive].includes(left['GAME.PAC']), how + ': the archive is mixed');
       process.stdout.write(`(${how}: the archive ${left['GAME.PAC'] === newArchive ? 'new' : 'old'}, ` +
         `${left['GAME.PAC.velmora-journal'] ? 'its journal left' : 'no journal'}) `);
+      // A swap file of the record, as a browser ended while the page wrote it
+      // leaves one, and one of a file that is not the tool's.
+      await h.putFile(page, 'game', 'GAME.PAC.velmora.crswap', archive);
+      await h.putFile(page, 'game', 'notes.txt.crswap', archive);
       await page.evaluate(async () => window.velmoraUseFolder(
         await (await navigator.storage.getDirectory()).getDirectoryHandle('game')));
       await h.setSettings(page, settings, 'cut');
@@ -289,8 +293,10 @@ const tests = {
       else
         assert.match(shown.messages, /The archive was randomized before/);
       const names = Object.keys(await h.folderDigests(page, 'game'));
+      assert.deepEqual(names.filter((name) => name.endsWith('.crswap')), ['notes.txt.crswap'], how);
+      await page.evaluate(async () => (await navigator.storage.getDirectory()).getDirectoryHandle('game')
+        .then((folder) => folder.removeEntry('notes.txt.crswap')));
       await assertSameFolder(page, expected, 'cut');
-      assert.ok(!names.some((name) => name.endsWith('.crswap')), how + ': ' + names);
       await h.closePage(session);
     }
   },

@@ -50,9 +50,14 @@
       const label = document.createElement('label');
       label.htmlFor = input.id;
       label.textContent = control.label;
+      const hint = document.createElement('span');
+      hint.className = 'hint';
+      hint.id = input.id + '-hint';
+      hint.textContent = control.hint;
       if (control.kind === 'switch') {
         input.type = 'checkbox';
-        row.append(input, ' ', label);
+        input.setAttribute('aria-describedby', hint.id);
+        row.append(input, ' ', label, hint);
       } else {
         input.type = 'text';
         input.inputMode = control.kind === 'whole' ? 'numeric' : 'decimal';
@@ -60,8 +65,8 @@
         range.className = 'range';
         range.id = input.id + '-range';
         range.textContent = control.lowest + ' to ' + control.highest + (control.kind === 'whole' ? ', a whole number' : '');
-        input.setAttribute('aria-describedby', range.id);
-        row.append(label, input, range);
+        input.setAttribute('aria-describedby', range.id + ' ' + hint.id);
+        row.append(label, input, range, hint);
       }
       input.addEventListener('change', formChanged);
       areas.get(area).append(row);

@@ -152,6 +152,20 @@ async function carryOut(folder, steps) {
   for (const name of [...writables.keys()]) await commit(name);
 }
 
+// Chromium writes a changed file through a swap file beside it
+// ("GAME.PAC.crswap") and swaps it in when the writable closes; a tab closed
+// or a browser ended in between leaves the swap file behind, as large as the
+// file. Those of the archive's files go while the page holds the archive's
+// lock, when no writable of this page can be open on them.
+async function removeSwapFiles(folder, archive) {
+  const left = [];
+  for await (const [name, handle] of folder.entries()) {
+    const ours = name.startsWith(archive + '.') || name.startsWith('.velmora-');
+    if (handle.kind === 'file' && ours && name.endsWith('.crswap')) left.push(name);
+  }
+  for (const name of left) await folder.removeEntry(name).catch(() => {});
+}
+
 // The file as the run left it, as a Blob of slices of the files handed in
 // and the bytes the run wrote: the archive is never read into memory.
 function assembled(module, name) {
@@ -197,6 +211,7 @@ async function onFiles(request) {
   const folder = request.folder;
   return navigator.locks.request('velmora-randomizer:' + folder.name + '/' + request.archive, { ifAvailable: true },
     async (lock) => {
+      if (lock !== null) await removeSwapFiles(folder, request.archive);
       handIn(module, await listFolder(folder), lock !== null);
       const result = JSON.parse(call());
       const steps = JSON.parse(text(module, 'velmora_steps'));
