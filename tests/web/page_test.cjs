@@ -99,17 +99,22 @@ const tests = {
     const session = await h.openPage();
     const { page } = session;
     await page.click('#use-downloads');
-    const picked = h.tempFolder();
-    const pick = async (archivePath, recordPath) => {
-      await (await page.$('#archive-input')).uploadFile(archivePath);
-      if (recordPath) await (await page.$('#record-input')).uploadFile(recordPath);
-    };
-    // The downloads, saved where the next run picks them up.
-    const keep = async (names) => {
-      for (const name of names) fs.writeFileSync(path.join(picked, name), await h.downloaded(page, name));
-    };
-    const assertSame = (names) => {
-      for (const name of names) assert.equal(h.fileSha256(path.join(picked, name)), h.fileSha256(path.join(folder, name)), name);
+    const pick = async (archivePath) => (await page.$('#archive-input')).uploadFile(archivePath);
+    // The last run's downloads picked for the next run, as a player picks
+    // the files the browser saved (without passing them through the test).
+    const pickDownloads = () => page.evaluate(async () => {
+      for (const [name, input] of [['GAME.PAC', 'archive-input'], ['GAME.PAC.velmora', 'record-input']]) {
+        const link = [...document.querySelectorAll('#downloads a')].find((a) => a.download === name);
+        const files = new DataTransfer();
+        files.items.add(new File([await (await fetch(link.href)).blob()], name));
+        document.getElementById(input).files = files.files;
+      }
+    });
+    const assertSame = async (names) => {
+      for (const name of names) {
+        const got = await h.downloadedDigest(page, name);
+        assert.equal(got && got.sha256, h.fileSha256(path.join(folder, name)), name);
+      }
     };
 
     nativeRun(folder, settings, 'one');
@@ -118,25 +123,22 @@ const tests = {
     let shown = await h.press(page, 'randomize');
     assert.equal(shown.ok, true, shown.error);
     assert.ok(shown.downloads.includes('GAME.PAC') && shown.downloads.includes('GAME.PAC.velmora'));
-    await keep(['GAME.PAC', 'GAME.PAC.velmora', LOG_NAME('one')]);
-    assertSame(['GAME.PAC', 'GAME.PAC.velmora', LOG_NAME('one')]);
+    await assertSame(['GAME.PAC', 'GAME.PAC.velmora', LOG_NAME('one')]);
     assert.equal(h.fileSha256(archive), h.fileSha256(path.join(source, 'GAME.PAC')), 'the picked file changed');
 
     nativeRun(folder, settings, 'two');
-    await pick(path.join(picked, 'GAME.PAC'), path.join(picked, 'GAME.PAC.velmora'));
+    await pickDownloads();
     await h.setSettings(page, settings, 'two');
     shown = await h.press(page, 'randomize');
     assert.match(shown.messages, /this run starts again from its original tables/);
-    await keep(['GAME.PAC', 'GAME.PAC.velmora', LOG_NAME('two')]);
-    assertSame(['GAME.PAC', 'GAME.PAC.velmora', LOG_NAME('two')]);
+    await assertSame(['GAME.PAC', 'GAME.PAC.velmora', LOG_NAME('two')]);
 
     assert.equal(h.native(folder, ['GAME.PAC', '--restore']).status, 0);
-    await pick(path.join(picked, 'GAME.PAC'), path.join(picked, 'GAME.PAC.velmora'));
+    await pickDownloads();
     shown = await h.press(page, 'restore');
     assert.equal(shown.ok, true, shown.error);
-    await keep(['GAME.PAC', 'GAME.PAC.velmora']);
-    assertSame(['GAME.PAC', 'GAME.PAC.velmora']);
-    assert.equal(h.fileSha256(path.join(picked, 'GAME.PAC')), h.fileSha256(archive));
+    await assertSame(['GAME.PAC', 'GAME.PAC.velmora']);
+    assert.equal((await h.downloadedDigest(page, 'GAME.PAC')).sha256, h.fileSha256(archive));
     await h.closePage(session);
   },
 
