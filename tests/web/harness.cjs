@@ -66,7 +66,8 @@ function native(folder, args) {
 // Opens the page in a fresh headless Chromium. Every console error, page
 // error and request that would leave the machine is kept in `problems`; a
 // test ends by asserting there were none.
-async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, profile = tempFolder() } = {}) {
+// `address` opens the page from elsewhere, a file:// address.
+async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, profile = tempFolder(), address = null } = {}) {
   const browser = await require('puppeteer-core').launch({
     executablePath: paths.chromium(),
     headless: true,
@@ -80,7 +81,9 @@ async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, pr
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     const url = request.url();
-    if (url.split('#')[0] === PAGE_URL) {
+    if (address && url.split('#')[0] === address) {
+      request.continue();
+    } else if (url.split('#')[0] === PAGE_URL) {
       request.respond({ status: 200, contentType: 'text/html; charset=utf-8', body: html });
     } else if (url.startsWith('data:') || url.startsWith('blob:')) {
       request.continue();
@@ -93,7 +96,7 @@ async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, pr
     if (message.type() === 'error') problems.push('console: ' + message.text());
   });
   page.on('pageerror', (error) => problems.push('page error: ' + error.message));
-  await page.goto(PAGE_URL + hash);
+  await page.goto(address ? address : PAGE_URL + hash);
   await page.waitForSelector('body[data-ready]');
   assert.equal(await page.$eval('body', (body) => body.dataset.ready), 'yes');
   return { browser, page, problems };

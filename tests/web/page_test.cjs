@@ -385,6 +385,25 @@ const tests = {
     fs.closeSync(descriptor);
     await h.closePage(session);
   },
+
+  // Opened from the release package, at a file:// address: the page starts,
+  // runs on a picked archive and offers the native tool's archive.
+  async thePageWorksFromAFileAddress() {
+    const source = h.tempFolder();
+    const archive = h.makeArchive(source);
+    const folder = nativeFolder(archive);
+    const settings = presetSettings('gentle');
+    nativeRun(folder, settings, 'file');
+    const session = await h.openPage({ address: require('node:url').pathToFileURL(h.paths.page()).href });
+    const { page } = session;
+    await page.click('#use-downloads');
+    await (await page.$('#archive-input')).uploadFile(archive);
+    await h.setSettings(page, settings, 'file');
+    const shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, true, shown.error);
+    assert.equal((await h.downloadedDigest(page, 'GAME.PAC')).sha256, h.fileSha256(path.join(folder, 'GAME.PAC')));
+    await h.closePage(session);
+  },
 };
 
 h.main(tests).catch((error) => {
