@@ -12,7 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "console/answers.h"
+#include "settings/answers.h"
 
 namespace {
 

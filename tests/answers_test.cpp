@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console/answers.h"
+#include "settings/answers.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "archive_maker.h"
+#include "settings/presets.h"
+#include "settings/settings_string.h"
 #include "test_support.h"
 
 namespace {
@@ -140,6 +142,23 @@ TEST(CommandLineRunTest, SettingsFilesAndStringsGiveWhatTheDialogueGives) {
             EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), tail.size())), tail)
                 << script.name;
         }
+    }
+}
+
+TEST(CommandLineRunTest, APresetRunsAsItsSettingsString) {
+    for (const char* preset : {"gentle", "wild"}) {
+        Archive by_name, by_string;
+        const auto named = test::run_tool(by_name.dir.path, "", {"--preset", preset, "--seed", "race42"});
+        ASSERT_EQ(named.exit_code, 0) << preset << ": " << named.err;
+        const std::string settings = printed(named.out, "Settings: ");
+        EXPECT_EQ(settings, encode_settings(preset_settings(preset)));
+        const auto given = test::run_tool(by_string.dir.path, "", {"--settings-string", settings, "--seed", "race42"});
+        ASSERT_EQ(given.exit_code, 0) << preset << ": " << given.err;
+        EXPECT_EQ(named.out, given.out) << preset;
+        EXPECT_EQ(test::file_difference(by_name.path, by_string.path), "") << preset;
+        EXPECT_EQ(test::read_log(by_name.dir / "VelmoraWii_race42.txt"),
+                  test::read_log(by_string.dir / "VelmoraWii_race42.txt"))
+            << preset;
     }
 }
 

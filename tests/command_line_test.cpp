@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "settings/presets.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ std::string describe(const CommandLine& line) {
     value("archive", line.archive);
     value("settings", line.settings_file);
     value("settings-string", line.settings_string);
+    value("preset", line.preset);
     value("seed", line.seed);
     flag("backup", line.backup);
     flag("no-log", line.no_log);
@@ -58,6 +60,9 @@ TEST(CommandLineTest, ValidLinesParseToTheirFields) {
         {{"--settings=my settings.toml", "--seed=", "--backup", "--no-log"},
          "settings=[my settings.toml] seed=[] backup no-log (settings)"},
         {{"--settings", "s.toml", "--seed", ""}, "settings=[s.toml] seed=[] (settings)"},
+        {{"GAME.PAC", "--preset", "wild", "--seed", "x", "--backup"},
+         "archive=[GAME.PAC] preset=[wild] seed=[x] backup (settings)"},
+        {{"--preset=shops-and-drops"}, "preset=[shops-and-drops] (settings)"},
         // A value is the next argument, whatever it looks like.
         {{"--settings", "s.toml", "--seed", "-1"}, "settings=[s.toml] seed=[-1] (settings)"},
         {{"--settings", "s.toml", "--seed", "--backup"}, "settings=[s.toml] seed=[--backup] (settings)"},
@@ -112,9 +117,15 @@ TEST(CommandLineTest, UsageErrorsAreOneClearLine) {
         {{""}, "the archive's name is empty"},
         {{"--settings", "s.toml", "--settings-string", "v1-AAA"},
          "--settings and --settings-string cannot be used together"},
-        {{"--seed", "race42"}, "--seed needs --settings or --settings-string"},
-        {{"--backup"}, "--backup needs --settings or --settings-string"},
-        {{"GAME.PAC", "--no-log"}, "--no-log needs --settings or --settings-string"},
+        {{"--preset", "wild", "--settings-string", "v1-AAA"},
+         "--settings-string and --preset cannot be used together"},
+        {{"--settings", "s.toml", "--preset", "gentle"}, "--settings and --preset cannot be used together"},
+        {{"--preset", "Gentle"}, "unknown preset \"Gentle\"; the presets are gentle, wild and shops-and-drops"},
+        {{"--preset"}, "--preset needs a value"},
+        {{"--restore", "--preset", "wild"}, "--restore cannot be used with --preset"},
+        {{"--seed", "race42"}, "--seed needs --settings, --settings-string or --preset"},
+        {{"--backup"}, "--backup needs --settings, --settings-string or --preset"},
+        {{"GAME.PAC", "--no-log"}, "--no-log needs --settings, --settings-string or --preset"},
         {{"--restore", "--settings", "s.toml"}, "--restore cannot be used with --settings"},
         {{"--restore", "--settings-string", "v1-AAA"}, "--restore cannot be used with --settings-string"},
         {{"--restore", "--seed", "x"}, "--restore cannot be used with --seed"},
@@ -174,11 +185,14 @@ TEST(CommandLineTest, HelpAndVersionWinOverEverythingButBadSyntax) {
 TEST(CommandLineTest, HelpNamesEveryOptionAndTheVersionIsTheBanners) {
     const std::string help = usage_text();
     for (const char* option :
-         {"--settings FILE", "--settings-string TEXT", "--seed TEXT", "--backup", "--no-log",
+         {"--settings FILE", "--settings-string TEXT", "--preset NAME", "--seed TEXT", "--backup", "--no-log",
           "--write-settings FILE", "--print-settings", "--dry-run", "--restore", "--check", "--report FILE.html",
           "--spoiler-json FILE", "-h, --help", "-V, --version",
           "velmora-randomizer GAME.PAC --settings-string v1-", "--seed race42", "drop GAME.PAC"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    for (const Preset& preset : presets())
+        EXPECT_NE(help.find("  " + preset.name + "\n      " + preset.description + "\n"), std::string::npos)
+            << preset.name;
     EXPECT_EQ(usage_text(), help);
     EXPECT_EQ(version_text(), "velmora-randomizer 1.6");
 }

@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "console/answers.h"
+#include "settings/answers.h"
 #include "data/game_image.h"
 #include "data/table_record.h"
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the tool with Debian's Emscripten for Node.js:
+# Builds the tool with Debian's Emscripten: for Node.js,
 # build/web/velmora-randomizer.cjs, one file with the WebAssembly inside it,
-# which runs as `node velmora-randomizer.cjs [ARGUMENTS]`. Installs, from
-# Debian's packages, whatever this machine lacks for that.
+# which runs as `node velmora-randomizer.cjs [ARGUMENTS]`; and the web page,
+# build/web/velmora-randomizer.html, one file with the page, its worker and
+# the WebAssembly inside it. Installs, from Debian's packages, whatever this
+# machine lacks for that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +14,6 @@ bash tools/install_deps.sh web
 # installs in /usr/share/nodejs: only Debian's own node looks there unasked.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
-echo "=== Node.js build (WebAssembly) ==="
+echo "=== Node.js build and web page (WebAssembly) ==="
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
-cmake --build build/web -j 2 --target velmora-randomizer
+cmake --build build/web -j 2 --target velmora-randomizer velmora-page-html

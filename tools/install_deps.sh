@@ -2,8 +2,10 @@
 # Installs, from Debian's packages, whatever this machine lacks to build the
 # tool ("build"), to build and run its tests ("test"), to run the benchmark
 # ("bench"), the fuzzers ("fuzz"), the Windows build and its tests under Wine
-# ("windows"), the Windows package ("mingw") or the WebAssembly build for
-# Node.js ("web").
+# ("windows"), the Windows package ("mingw"), the WebAssembly build for
+# Node.js and the web page ("web"), or the page's tests ("page": Debian's
+# Chromium and npm, and puppeteer-core from npm at the version
+# tests/web/package-lock.json pins).
 set -euo pipefail
 
 packages=(g++ cmake make libcli11-dev libtomlplusplus-dev libfmt-dev libfast-float-dev)
@@ -14,16 +16,31 @@ case "${1:-build}" in
   windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
   mingw) packages+=(g++-mingw-w64-x86-64-posix) ;;
   web) packages+=(emscripten nodejs) ;;
+  page) packages+=(nodejs chromium) ;;
 esac
+# Debian's npm, unless the Node.js installed already carries an npm of its
+# own (as Node.js packages from outside Debian do, which conflict with it).
+[ "${1:-build}" = page ] && ! command -v npm >/dev/null && packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+install_page_modules() {
+  [ "${1:-build}" = page ] || return 0
+  [ -d "$(dirname "$0")/../tests/web/node_modules/puppeteer-core" ] && return 0
+  echo "Installing puppeteer-core from npm into tests/web/node_modules"
+  (cd "$(dirname "$0")/../tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  install_page_modules "${1:-build}"
+  exit 0
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+install_page_modules "${1:-build}"

@@ -18,8 +18,9 @@ for variant in plain sanitize; do
   echo "=== $variant build ==="
   cmake -S . -B "$build" -DVELMORA_SANITIZE="$sanitize" >/dev/null
   cmake --build "$build" -j "$jobs"
-  # The tests on the Node.js build (label node) run in tools/test_node.sh.
-  ctest --test-dir "$build" -j "$jobs" -LE node --output-on-failure
+  # The tests on the Node.js build (label node) and of the web page (label
+  # page) run in tools/test_node.sh.
+  ctest --test-dir "$build" -j "$jobs" -LE 'node|page' --output-on-failure
 done
 
 bash tools/test_private_clone.sh

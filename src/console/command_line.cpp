@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "run/version.h"
+#include "settings/presets.h"
 #include "data/fatal.h"
 #include "platform/platform.h"
 
@@ -25,6 +26,7 @@ struct FlagOption {
 constexpr ValueOption VALUE_OPTIONS[] = {
     {"--settings", &CommandLine::settings_file},
     {"--settings-string", &CommandLine::settings_string},
+    {"--preset", &CommandLine::preset},
     {"--seed", &CommandLine::seed},
     {"--write-settings", &CommandLine::write_settings},
     {"--report", &CommandLine::report},
@@ -102,13 +104,17 @@ void check_combination(const CommandLine& line, const std::vector<std::string>& 
         for (const std::string& name : given)
             if (name != alone) refuse(alone + " cannot be used with " + name);
     }
-    if (line.settings_file && line.settings_string)
-        refuse("--settings and --settings-string cannot be used together");
+    // One source of settings: a file, a string or a preset.
+    std::vector<std::string> sources;
+    for (const std::string& name : given)
+        if (name == "--settings" || name == "--settings-string" || name == "--preset") sources.push_back(name);
+    if (sources.size() > 1) refuse(sources[0] + " and " + sources[1] + " cannot be used together");
     if (line.mode() == RunMode::Dialogue) {
         for (const std::string& name : given)
             if (name == "--seed" || name == "--backup" || name == "--no-log")
-                refuse(name + " needs --settings or --settings-string");
+                refuse(name + " needs --settings, --settings-string or --preset");
     }
+    if (line.preset) preset_settings(*line.preset);  // an unknown name is refused here
 }
 
 }  // namespace
@@ -116,7 +122,7 @@ void check_combination(const CommandLine& line, const std::vector<std::string>& 
 RunMode CommandLine::mode() const {
     if (restore) return RunMode::Restore;
     if (check) return RunMode::Check;
-    if (settings_file || settings_string) return RunMode::Settings;
+    if (settings_file || settings_string || preset) return RunMode::Settings;
     return RunMode::Dialogue;
 }
 
@@ -205,7 +211,10 @@ CommandLine parse_command_line(int argc, char** argv) {
 std::string version_text() { return "velmora-randomizer " + std::string(TOOL_VERSION); }
 
 std::string usage_text() {
-    return R"(Usage: velmora-randomizer [ARCHIVE] [OPTIONS]
+    std::string preset_lines;
+    for (const Preset& preset : presets())
+        preset_lines += "  " + preset.name + "\n      " + preset.description + "\n";
+    std::string text = R"(Usage: velmora-randomizer [ARCHIVE] [OPTIONS]
 
 Randomizes the item, spell, class, monster, shop and drop tables inside
 Velmora's GAME.PAC, in place. Without options it asks its questions, pass
@@ -215,6 +224,7 @@ and a settings run uses GAME.PAC in the current folder.
 One run from settings, without questions:
   --settings FILE          take the settings from a settings file (TOML)
   --settings-string TEXT   take the settings from a settings string (v1-...)
+  --preset NAME            take the settings of a preset (see below)
   --seed TEXT              the seed; left out or empty, the current time
   --backup                 back the archive up before randomizing it
   --no-log                 do not save the change log
@@ -258,7 +268,15 @@ Examples:
       before a race: every racer's check code must be the same
   velmora-randomizer GAME.PAC --restore
       undo the randomization
-  On Windows, drop GAME.PAC on velmora-randomizer.exe: the questions start
-  for that archive.
+  velmora-randomizer GAME.PAC --preset gentle --seed race42
+      a preset's settings
+
+Presets (--preset NAME):
 )";
+    text += preset_lines;
+    text += R"(
+On Windows, drop GAME.PAC on velmora-randomizer.exe: the questions start
+for that archive.
+)";
+    return text;
 }

@@ -12,7 +12,7 @@
 
 enum class RunMode {
     Dialogue,  // the questions, pass after pass
-    Settings,  // one run from --settings or --settings-string
+    Settings,  // one run from --settings, --settings-string or --preset
     Restore,   // the original tables back from the archive's record
     Check,     // the check code of the archive's tables, nothing written
 };
@@ -21,6 +21,7 @@ struct CommandLine {
     std::optional<std::string> archive;          // the one positional argument
     std::optional<std::string> settings_file;    // --settings FILE
     std::optional<std::string> settings_string;  // --settings-string TEXT
+    std::optional<std::string> preset;           // --preset NAME
     std::optional<std::string> seed;             // --seed TEXT; empty: the time seed
     bool backup = false;                         // --backup
     bool no_log = false;                         // --no-log

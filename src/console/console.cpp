@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/fatal.h"
-#include "console/answers.h"
+#include "settings/answers.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/log_file.h"
 #include "console/questions.h"
+#include "settings/readable_seed.h"
 #include "settings/settings_file.h"
 #include "settings/settings_string.h"
 #include "run/version.h"
@@ -16,7 +17,7 @@
 #include "data/file_format.h"
 #include "data/save_journal.h"
 #include "platform/platform.h"
-#include "randomizers/run_order.h"
+#include "pass/one_pass.h"
 #include "report/report.h"
 #include "run/change_log.h"
 #include "run/check_code.h"
@@ -52,13 +53,7 @@ RunOptions settings_for_run(Console& console, const CommandLine& line,
 std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& line) {
     std::vector<ExtraFile> files;
     if (line.report || line.spoiler_json) {
-        const ReportHeader header{run.options.seed,
-                                  encode_settings(run.options),
-                                  std::string(TOOL_VERSION),
-                                  std::string(platform::file_name_of(run.image.path)),
-                                  short_digest(tables_digest(run.image, &HeldWindow::original)),
-                                  check_code(run.image, &HeldWindow::bytes),
-                                  readable_settings(run.options)};
+        const ReportHeader header = report_header(run);
         if (line.report)
             files.push_back({*line.report, prepare_new_file(*line.report, bytes_of(report_html(header, run.changes)))});
         if (line.spoiler_json)
@@ -102,27 +97,11 @@ void check_output_names(const std::string& archive_path, const CommandLine& line
     }
 }
 
-void say_table_history(Console& console, TableHistory history) {
-    if (history == TableHistory::randomized_before)
-        say(console, "The archive was randomized before; this run starts again from its original tables.");
-    if (history == TableHistory::replaced)
-        say(console,
-            "The archive's tables differ from the ones this tool recorded; they are taken as the "
-            "original tables.");
-}
-
 void run_once(Console& console, const std::string& archive_path, const CommandLine& line,
               const std::optional<RunOptions>& settings) {
-    Run run{load_game_image(archive_path), {}, {}, {}, {}, {}, {}};
-    say_table_history(console, start_from_original_tables(run.image));
-    run.progress = [&console](std::string_view progress_line) { say(console, progress_line); };
+    Run run = start_run(archive_path, [&console](std::string_view text) { say(console, text); });
     run.options = settings_for_run(console, line, settings);
-    run.generator = seeded_generator(run.options.seed);
-    run.log = log_header(run.options);
-    randomize_run(run);
-    if (found_no_record(run.changes))
-        warn(console, "none of the game's tables were found in " + shown_name(platform::file_name_of(archive_path)) +
-                          "; is it the game's archive?");
+    randomize(run, [&console](std::string_view text) { warn(console, text); });
 
     // Nothing of the run reaches the disk before this point, and an
     // interruption from here on waits until every file is complete.

@@ -23,6 +23,3 @@ void run_once(Console& console, const std::string& archive_path, const CommandLi
 // and each name can be made. `log_name` is the change log's, if one is saved.
 void check_output_names(const std::string& archive_path, const CommandLine& line,
                         const std::optional<std::string>& log_name);
-
-// Tells the player when the run does not start from the tables in the file.
-void say_table_history(Console& console, TableHistory history);

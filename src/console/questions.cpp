@@ -1,9 +1,8 @@
 #include "console/questions.h"
 
-#include <chrono>
-
 #include "console/console.h"
 #include "run/change_log.h"
+#include "settings/readable_seed.h"
 
 RunOptions ask_run_options(Console& console) {
     RunOptions o;
@@ -71,9 +70,4 @@ RunOptions ask_run_options(Console& console) {
 
     if (o.seed.empty()) o.seed = time_seed_text();
     return o;
-}
-
-std::string time_seed_text() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return render_decimal(std::chrono::duration<double>(since_epoch).count());
 }

@@ -10,6 +10,3 @@ struct Console;
 
 // Asks the run's questions; an empty seed becomes the time seed.
 RunOptions ask_run_options(Console& console);
-
-// The current time in seconds since the epoch, as its shortest decimal text.
-std::string time_seed_text();

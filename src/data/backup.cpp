@@ -1,6 +1,5 @@
 #include "data/backup.h"
 
-#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -38,24 +37,15 @@ BackupResult make_backup(const std::string& archive_path) {
         backup.reset();
         platform::release_interruptions();
     };
-    // A piece of zeros is not written: the copy gets a hole there, as `cp`
-    // makes one, and the length set at the end reads it back as zeros.
-    Bytes piece(std::size_t{1} << 20);
-    const Bytes zeros(piece.size(), 0);
-    std::int64_t length = 0;
-    for (;;) {
-        stop_if_asked();
-        const std::size_t got = platform::read_at(archive, length, piece, error);
-        if (error) fatal("cannot read " + shown_name(archive_path) + ": " + error.message());
-        const auto bytes = std::span(piece).first(got);
-        if (std::memcmp(bytes.data(), zeros.data(), bytes.size()) != 0) write_new_file(*backup, length, bytes);
-        length += static_cast<std::int64_t>(got);
-        if (got < piece.size()) break;
-    }
-    if (!platform::resize(backup->file, length, error)) {
-        const std::string reason = error.message();
-        backup.reset();
-        fatal("cannot write " + shown_name(target) + ": " + reason);
+    switch (platform::copy_file_data(archive, backup->file, error)) {
+        case platform::CopyResult::copied: break;
+        case platform::CopyResult::interrupted: stop_if_asked(); break;
+        case platform::CopyResult::read_failed: fatal("cannot read " + shown_name(archive_path) + ": " + error.message());
+        case platform::CopyResult::write_failed: {
+            const std::string reason = error.message();
+            backup.reset();
+            fatal("cannot write " + shown_name(target) + ": " + reason);
+        }
     }
     if (randomized)
         for (const HeldWindow& window : image.windows)

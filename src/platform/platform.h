@@ -2,9 +2,11 @@
 // for writing at an offset, flushed to the disk, created only if new, locked,
 // and renamed over another file durably; what stands at a path; holding off
 // an interruption while a save is under way; the console. A POSIX part
-// (posix.cpp) and a Windows part (windows.cpp), chosen at compile time, and
-// the path arithmetic both share (paths.cpp); the rest of the tool is blind
-// to the platform.
+// (posix.cpp) and a Windows part (windows.cpp), chosen at compile time, the
+// path arithmetic they share (common.cpp) and their piecewise copy
+// (piecewise_copy.cpp); and for the web page's build a browser part
+// (browser.cpp, browser.h) over a folder the page hands in. The rest of the
+// tool is blind to the platform.
 //
 // Paths are UTF-8 text everywhere in the tool, and only here do they meet the
 // system: on POSIX their bytes go to it as they are; on Windows they become
@@ -121,13 +123,23 @@ bool flush_to_disk(const File& file, std::error_code& error);
 // Closing reports what a delayed write may still fail with.
 bool close(File& file, std::error_code& error);
 
+// Copies the whole of `from` into `to`, which gets its length. Piece by
+// piece on POSIX and Windows, where a piece of zeros is not written (the copy
+// gets a hole there, as `cp` makes one) and a requested interruption stops
+// the copy between two pieces; in the browser, one step that names the
+// slice of the source, so the archive never passes through memory.
+enum class CopyResult { copied, interrupted, read_failed, write_failed };
+CopyResult copy_file_data(const File& from, const File& to, std::error_code& error);
+
 // An exclusive lock on the file, held until it is closed, against every other
 // process that asks for it (by any of the file's names): false, with no
 // error, when another process holds it. It locks no byte that anyone reads
 // or writes.
 bool try_lock(const File& file, std::error_code& error);
 // (Under Node.js, which has no file locks, a lock is a hidden file of its own,
-// ".velmora-lock-" and a digest, in the locked file's folder while it is held.)
+// ".velmora-lock-" and a digest, in the locked file's folder while it is held.
+// In the browser the page holds a Web Lock named after the archive for the
+// whole run, and every lock the run asks for is answered from it.)
 
 // Renames `from` over `to` in one step, durably: after it, either name holds
 // a whole file. Both lie in the same folder.

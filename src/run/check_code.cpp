@@ -53,6 +53,8 @@ std::string check_code(const Digest& tables_digest) {
     return code;
 }
 
+std::string_view check_code_word(std::uint8_t byte) { return WORDS[byte]; }
+
 std::string check_code(const GameImage& image, Bytes HeldWindow::*which) {
     return check_code(tables_digest(image, which));
 }

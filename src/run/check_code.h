@@ -5,7 +5,9 @@
 // one in four billion).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data/file_format.h"
 #include "data/game_image.h"
@@ -16,3 +18,6 @@ std::string check_code(const Digest& tables_digest);
 // The check code of the image's tables as `which` holds them: &HeldWindow::bytes
 // for what a run writes, &HeldWindow::loaded for the archive as it is.
 std::string check_code(const GameImage& image, Bytes HeldWindow::*which);
+
+// The word that a byte of the digest stands for.
+std::string_view check_code_word(std::uint8_t byte);

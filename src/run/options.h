@@ -68,6 +68,18 @@ struct RunOptions {
     bool save_log = false;
 };
 
+// The range of each setting; a value outside is brought to its nearest end.
+struct SettingRange {
+    double lowest;
+    double highest;
+};
+inline constexpr SettingRange EQUIPMENT_MULTIPLIER_RANGE{0.05, 2.0};
+inline constexpr SettingRange MAGIC_MULTIPLIER_RANGE{0.05, 2.0};
+inline constexpr SettingRange CLASS_MULTIPLIER_RANGE{0.25, 3.0};
+inline constexpr SettingRange MONSTER_MULTIPLIER_RANGE{0.25, 3.0};
+inline constexpr SettingRange VARIANCE_RANGE{0.0, 1.0};
+inline constexpr SettingRange PRICE_MINIMUM_RANGE{2, 1000};
+
 // Each brings an enabled area's settings into their ranges; a value already
 // in range is left exactly as it is (-0.0 included). Clamping twice changes
 // nothing.

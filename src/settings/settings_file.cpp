@@ -29,17 +29,6 @@
 
 namespace {
 
-// What a key left out of the file stands for.
-RunOptions file_defaults() {
-    RunOptions o;
-    o.equipment.multiplier = 1.0;
-    o.magic.multiplier = 1.0;
-    o.classes.multiplier = 1.0;
-    o.monsters.multiplier = 1.0;
-    o.prices.minimum = 2;
-    return o;
-}
-
 [[noreturn]] void refuse(const std::string& file, const toml::source_region& where,
                          const std::string& what) {
     throw UsageError{file + ":" + std::to_string(where.begin.line) + ": " + what};
@@ -123,6 +112,31 @@ std::string toml_bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+RunOptions settings_file_defaults() {
+    RunOptions o;
+    o.equipment.multiplier = 1.0;
+    o.magic.multiplier = 1.0;
+    o.classes.multiplier = 1.0;
+    o.monsters.multiplier = 1.0;
+    o.prices.minimum = 2;
+    return o;
+}
+
+RunOptions with_defaults_for_areas_off(const RunOptions& options) {
+    const RunOptions asked = asked_settings(options);
+    RunOptions o = settings_file_defaults();
+    if (asked.equipment.enabled) o.equipment = asked.equipment;
+    if (asked.magic.enabled) o.magic = asked.magic;
+    if (asked.classes.enabled) o.classes = asked.classes;
+    if (asked.monsters.enabled) o.monsters = asked.monsters;
+    if (asked.prices.enabled) o.prices = asked.prices;
+    o.consumables = asked.consumables;
+    o.shops = asked.shops;
+    o.drops = asked.drops;
+    o.exploits = asked.exploits;
+    return o;
+}
+
 RunOptions parse_settings_text(std::string_view text, const std::string& name_for_errors) {
     const std::string& file = name_for_errors;
     toml::table root;
@@ -132,7 +146,7 @@ RunOptions parse_settings_text(std::string_view text, const std::string& name_fo
         refuse(file, error.source(), std::string(error.description()));
     }
 
-    const RunOptions defaults = file_defaults();
+    const RunOptions defaults = settings_file_defaults();
     RunOptions o;
     Section top(&root, "", file);
     o.exploits = top.flag("exploits");
@@ -205,19 +219,7 @@ RunOptions read_settings_file(const std::string& path) {
 }
 
 std::string settings_file_text(const RunOptions& options) {
-    // An area left off shows the defaults: they are what enabling it in the
-    // file would start from.
-    const RunOptions asked = asked_settings(options);
-    RunOptions o = file_defaults();
-    if (asked.equipment.enabled) o.equipment = asked.equipment;
-    if (asked.magic.enabled) o.magic = asked.magic;
-    if (asked.classes.enabled) o.classes = asked.classes;
-    if (asked.monsters.enabled) o.monsters = asked.monsters;
-    if (asked.prices.enabled) o.prices = asked.prices;
-    o.consumables = asked.consumables;
-    o.shops = asked.shops;
-    o.drops = asked.drops;
-    o.exploits = asked.exploits;
+    const RunOptions o = with_defaults_for_areas_off(options);
 
     std::string text;
     const auto line = [&text](std::string_view key, const std::string& value) {

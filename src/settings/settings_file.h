@@ -48,7 +48,15 @@ RunOptions read_settings_file(const std::string& path);
 // messages.
 RunOptions parse_settings_text(std::string_view text, const std::string& name_for_errors);
 
+// What a key left out of a file stands for.
+RunOptions settings_file_defaults();
+
+// The settings as the dialogue would have filled them (asked_settings), with
+// the defaults above for the follow-ups of every area left off: they are what
+// enabling the area would start from. The seed and the log switch are not kept.
+RunOptions with_defaults_for_areas_off(const RunOptions& options);
+
 // A complete file with every key and a comment for each area. Decimals are
 // written as the shortest text that reads back as the same double. An area
-// left off shows the defaults above, since its own values count for nothing.
+// left off shows the defaults, since its own values count for nothing.
 std::string settings_file_text(const RunOptions& options);

@@ -1,4 +1,4 @@
-#include "console/answers.h"
+#include "settings/answers.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,0 +1,49 @@
+// The steps of one pass over an archive that every front end takes in the
+// same order and words the same way: the archive locked and an interrupted
+// save settled, the backup, the run from load to randomized tables, the
+// original tables put back, the check code read. The console prints what
+// they say; the web page shows it. Each step ends the program with a
+// FatalError as the layers below do.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/archive_lock.h"
+#include "data/table_record.h"
+#include "report/report.h"
+#include "run/options.h"
+#include "run/run.h"
+
+// Hands on one line for the player: progress, or what a step found.
+using Say = std::function<void(std::string_view line)>;
+
+// Locks the archive, readies it for writing (unless `dry_run`) and plays back
+// or sets aside the journal of an interrupted save, saying which. A dry run
+// writes nothing, so a journal stops it instead.
+ArchiveLock begin_pass(const std::string& archive_path, bool dry_run, const Say& say);
+
+// "Making backup, this might take a while..." and the backup, or why an
+// earlier one was kept.
+void back_up(const std::string& archive_path, bool dry_run, const Say& say);
+
+// Loads the archive and starts from its original tables, saying when they are
+// not the ones in the file; progress lines go to `say` as the run goes.
+Run start_run(const std::string& archive_path, const Say& say);
+
+// Seeds the run from its options, which must be set, and randomizes every
+// enabled area in memory. `warn` gets the warning for an archive in which
+// none of the game's tables were found.
+void randomize(Run& run, const Say& warn);
+
+// The original tables back from the archive's record, as --restore does.
+void restore_original_tables(const std::string& archive_path, const Say& say);
+
+// The check code of the archive's tables as they are, read under its lock.
+// An interrupted save that is not yet put back is an error: the code of a
+// half-written archive would mislead.
+std::string archive_check_code(const std::string& archive_path);
+
+// What the report and the spoiler file say about a randomized run.
+ReportHeader report_header(const Run& run);

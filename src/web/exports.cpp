@@ -1,0 +1,160 @@
+// The web page's entry: the functions its worker calls, plain C taking and
+// returning UTF-8 text (JSON for anything with parts). A returned text lives
+// until the next call. Nothing here decides a rule: each function hands on
+// to the layers below and puts their answer into JSON.
+#include <emscripten.h>
+
+#include <string>
+
+#include "platform/browser.h"
+#include "report/escape.h"
+#include "settings/presets.h"
+#include "settings/readable_seed.h"
+#include "settings/setting_controls.h"
+#include "settings/settings_string.h"
+#include "settings/usage_error.h"
+#include "web/page_run.h"
+
+namespace {
+
+std::string answer;
+
+const char* answered(std::string text) {
+    answer = std::move(text);
+    return answer.c_str();
+}
+
+const char* kind_name(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::flag: return "switch";
+        case SettingKind::whole_number: return "whole";
+        case SettingKind::decimal: return "decimal";
+    }
+    return "";
+}
+
+// The shortest text of a range's end: 0.05, 2, 1000.
+std::string number(double value) {
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string json_list(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + json_string(items[i]);
+    return out + "]";
+}
+
+std::string json_values(const ControlValues& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out += (i ? "," : "") + json_string(values[i].first) + ":" + json_string(values[i].second);
+    return out + "}";
+}
+
+std::string json_result(const PageResult& result) {
+    return std::string("{\"ok\":") + (result.ok ? "true" : "false") + ",\"error\":" + json_string(result.error) +
+           ",\"lines\":" + json_list(result.lines) + ",\"warnings\":" + json_list(result.warnings) +
+           ",\"settings\":" + json_string(result.settings) + ",\"seed\":" + json_string(result.seed) +
+           ",\"check\":" + json_string(result.check_code) + ",\"log\":" + json_string(result.log) +
+           ",\"report\":" + json_string(result.report_html) + ",\"spoiler\":" + json_string(result.spoiler_json) +
+           "}";
+}
+
+// "key=value" lines, as the page's form gives them.
+ControlValues parsed_lines(const std::string& text) {
+    ControlValues values;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) values.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        start = end + 1;
+    }
+    return values;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_describe_controls() {
+    std::string out = "[";
+    for (const SettingControl& c : setting_controls()) {
+        if (out.size() > 1) out += ",";
+        out += "{\"area\":" + json_string(c.area) + ",\"area_title\":" + json_string(c.area_title) +
+               ",\"key\":" + json_string(c.key) + ",\"label\":" + json_string(c.label) +
+               ",\"hint\":" + json_string(c.hint) + ",\"kind\":\"" +
+               kind_name(c.kind) + "\",\"lowest\":" + json_string(number(c.range.lowest)) +
+               ",\"highest\":" + json_string(number(c.range.highest)) +
+               ",\"default\":" + json_string(c.default_value) + "}";
+    }
+    return answered(out + "]");
+}
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_presets() {
+    std::string out = "[";
+    for (const Preset& p : presets()) {
+        if (out.size() > 1) out += ",";
+        out += "{\"name\":" + json_string(p.name) + ",\"description\":" + json_string(p.description) +
+               ",\"settings\":" + json_string(p.settings) + "}";
+    }
+    return answered(out + "]");
+}
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_new_seed() { return answered(new_readable_seed()); }
+
+// {"settings": "v1-..."} or {"error": "..."}.
+EMSCRIPTEN_KEEPALIVE const char* velmora_settings_from_controls(const char* lines) {
+    try {
+        return answered("{\"settings\":" +
+                        json_string(encode_settings(settings_from_control_values(parsed_lines(lines)))) + "}");
+    } catch (const UsageError& error) {
+        return answered("{\"error\":" + json_string(error.message) + "}");
+    }
+}
+
+// {"values": {"key": "text", ...}} or {"error": "..."}.
+EMSCRIPTEN_KEEPALIVE const char* velmora_controls_from_settings(const char* settings) {
+    try {
+        return answered("{\"values\":" + json_values(control_values(decode_settings(settings))) + "}");
+    } catch (const UsageError& error) {
+        return answered("{\"error\":" + json_string(error.message) + "}");
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_run(const char* archive, const char* settings, const char* seed, int backup,
+                                             int dry_run) {
+    return answered(json_result(run_in_page({archive, settings, seed, backup != 0, dry_run != 0})));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_restore(const char* archive) {
+    return answered(json_result(restore_in_page(archive)));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_check(const char* archive) {
+    return answered(json_result(check_in_page(archive)));
+}
+
+// The folder, handed in before each call above; its steps and files after.
+EMSCRIPTEN_KEEPALIVE void velmora_clear_folder() { platform::browser::clear_folder(); }
+
+EMSCRIPTEN_KEEPALIVE void velmora_add_file(const char* name, double size, double modified, int handed) {
+    platform::browser::add_file(name, static_cast<std::int64_t>(size), static_cast<std::int64_t>(modified), handed);
+}
+
+EMSCRIPTEN_KEEPALIVE void velmora_add_folder(const char* name) { platform::browser::add_folder(name); }
+
+EMSCRIPTEN_KEEPALIVE void velmora_set_lock_held(int held) { platform::browser::set_lock_held(held != 0); }
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_steps() { return answered(platform::browser::steps_json()); }
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_pieces(const char* name) {
+    return answered(platform::browser::pieces_json(name));
+}
+
+}  // extern "C"

@@ -1,0 +1,32 @@
+// The web page's runs, as the console's command line makes them: one run
+// from a settings string and a seed, --restore and --check, on an archive of
+// the folder the page handed to the platform layer. Each gathers the lines
+// the console would print and, instead of files beside the archive, the
+// change log, the report and the spoiler file as text for the page to offer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PageRequest {
+    std::string archive = "GAME.PAC";
+    std::string settings;  // the settings string
+    std::string seed;      // empty: the time seed, as on the command line
+    bool backup = false;
+    bool dry_run = false;
+};
+
+struct PageResult {
+    bool ok = false;
+    std::string error;  // the console's one line, without "error: "
+    std::vector<std::string> lines;
+    std::vector<std::string> warnings;  // without "warning: "
+    std::string settings, seed, check_code;
+    std::string log;  // with "\n" line ends
+    std::string report_html;
+    std::string spoiler_json;
+};
+
+PageResult run_in_page(const PageRequest& request);
+PageResult restore_in_page(const std::string& archive);
+PageResult check_in_page(const std::string& archive);
