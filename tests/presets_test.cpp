@@ -2,7 +2,6 @@
 // and a new seed is two words of the check code's list and a number.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -54,11 +53,18 @@ TEST(ReadableSeedTest, TwoWordsOfTheCheckCodesListAndANumber) {
     EXPECT_EQ(readable_seed(0x0062'0102), std::string(check_code_word(2)) + "-" + std::string(check_code_word(1)) +
                                               "-" + std::to_string(0x62 % 99 + 1));
     EXPECT_EQ(readable_seed(0xFFFF'FFFF), "zebra-zebra-" + std::to_string(0xFFFF % 99 + 1));
-    const std::regex form("[a-z]+-[a-z]+-([1-9]|[1-9][0-9])");
+    std::set<std::string> words;
+    for (int byte = 0; byte < 256; ++byte) words.emplace(check_code_word(static_cast<std::uint8_t>(byte)));
+    std::set<std::string> numbers;
+    for (int n = 1; n <= 99; ++n) numbers.insert(std::to_string(n));
     std::set<std::string> seeds;
     for (int i = 0; i < 20; ++i) {
         const std::string seed = new_readable_seed();
-        EXPECT_TRUE(std::regex_match(seed, form)) << seed;
+        const std::size_t first = seed.find('-'), second = seed.find('-', first + 1);
+        ASSERT_NE(second, std::string::npos) << seed;
+        EXPECT_TRUE(words.count(seed.substr(0, first))) << seed;
+        EXPECT_TRUE(words.count(seed.substr(first + 1, second - first - 1))) << seed;
+        EXPECT_TRUE(numbers.count(seed.substr(second + 1))) << seed;
         seeds.insert(seed);
     }
     // 20 draws from 640,000 seeds: a repeat would mean the source is not random.
