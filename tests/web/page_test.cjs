@@ -283,8 +283,10 @@ const tests = {
         `${left['GAME.PAC.velmora-journal'] ? 'its journal left' : 'no journal'}) `);
       // A swap file of the record, as a browser ended while the page wrote it
       // leaves one, and one of a file that is not the tool's.
-      await h.putFile(page, 'game', 'GAME.PAC.velmora.crswap', archive);
-      await h.putFile(page, 'game', 'notes.txt.crswap', archive);
+      const swap = path.join(h.tempFolder(), 'swap');
+      fs.writeFileSync(swap, 'left by a browser that ended mid-write');
+      await h.putFile(page, 'game', 'GAME.PAC.velmora.crswap', swap);
+      await h.putFile(page, 'game', 'notes.txt.crswap', swap);
       await page.evaluate(async () => window.velmoraUseFolder(
         await (await navigator.storage.getDirectory()).getDirectoryHandle('game')));
       await h.setSettings(page, settings, 'cut');
