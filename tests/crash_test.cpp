@@ -39,15 +39,9 @@ bool strace_installed() { return std::system("strace -V >/dev/null 2>&1") == 0; 
 
 // Every area on, prices and shuffles too, with a log.
 test::Answers full_run(const std::string& seed) {
-    test::Answers a;
-    a.equip = a.magic = a.classes = a.monsters = a.consumables = a.shops = a.drops = a.prices = "1";
+    test::Answers a = test::every_area(seed);
     a.equip_shuffle = a.class_shuffle = "1";
-    a.weapon_variance = a.shield_variance = a.accessory_variance = "0.5";
-    a.offense_variance = a.defense_variance = a.field_variance = "0.5";
-    a.base_variance = a.levelup_variance = a.salary_variance = a.capacity_variance = "0.5";
-    a.monster_variance = a.price_variance = "0.5";
     a.consumable_shuffle = a.exploits = "1";
-    a.seed = seed;
     return a;
 }
 

@@ -340,14 +340,8 @@ private:
 
 // Every area on, with variances that change most values.
 test::Answers every_area(const std::string& seed, const std::string& log, const std::string& backup = "0") {
-    test::Answers a;
+    test::Answers a = test::every_area(seed);
     a.backup = backup;
-    a.equip = a.magic = a.classes = a.monsters = a.consumables = a.shops = a.drops = a.prices = "1";
-    a.weapon_variance = a.shield_variance = a.accessory_variance = "0.5";
-    a.offense_variance = a.defense_variance = a.field_variance = "0.5";
-    a.base_variance = a.levelup_variance = a.salary_variance = a.capacity_variance = "0.5";
-    a.monster_variance = a.price_variance = "0.5";
-    a.seed = seed;
     a.log = log;
     return a;
 }

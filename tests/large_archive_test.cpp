@@ -51,14 +51,8 @@ std::string tables_of(const fs::path& archive) {
 }
 
 test::Answers every_area(const std::string& seed, const std::string& backup) {
-    test::Answers a;
+    test::Answers a = test::every_area(seed);
     a.backup = backup;
-    a.equip = a.magic = a.classes = a.monsters = a.consumables = a.shops = a.drops = a.prices = "1";
-    a.weapon_variance = a.shield_variance = a.accessory_variance = "0.5";
-    a.offense_variance = a.defense_variance = a.field_variance = "0.5";
-    a.base_variance = a.levelup_variance = a.salary_variance = a.capacity_variance = "0.5";
-    a.monster_variance = a.price_variance = "0.5";
-    a.seed = seed;
     return a;
 }
 

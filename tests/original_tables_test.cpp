@@ -37,17 +37,11 @@ const std::string FIRST_QUESTION = "Allow Randomized Equipment? [0-1]> ";
 const std::string BACKUP_MADE = "Making backup, this might take a while...\nDone.\n";
 
 test::Answers every_area(const std::string& seed, const std::string& backup = "0") {
-    test::Answers a;
+    test::Answers a = test::every_area(seed);
     a.backup = backup;
-    a.equip = a.magic = a.classes = a.monsters = a.consumables = a.shops = a.drops = a.prices = "1";
-    a.weapon_variance = a.shield_variance = a.accessory_variance = "0.5";
-    a.offense_variance = a.defense_variance = a.field_variance = "0.5";
-    a.base_variance = a.levelup_variance = a.salary_variance = a.capacity_variance = "0.5";
-    a.monster_variance = a.price_variance = "0.5";
     // A price floor of 512 makes lowest price bytes of 0: records a second
     // run over its own output would misread.
     a.price_minimum = "512";
-    a.seed = seed;
     return a;
 }
 

@@ -75,6 +75,9 @@ TEST(SettingControlsTest, FormValuesGiveTheSettingsStringAndBack) {
         settings_from_control_values(with(with(values, "equipment.multiplier", " 10 "), "prices.minimum", "0009"));
     EXPECT_EQ(typed.equipment.multiplier, 10.0);
     EXPECT_EQ(typed.prices.minimum, 9);
+    // A whole number of any size stays exact, as a settings file keeps it.
+    EXPECT_EQ(settings_from_control_values(with(values, "prices.minimum", "9007199254740993")).prices.minimum,
+              std::int64_t{9007199254740993});
 }
 
 TEST(SettingControlsTest, AValueThatIsNoNumberNamesItsControl) {

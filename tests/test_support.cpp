@@ -150,6 +150,17 @@ std::string reason_text(std::errc error) {
     return std::make_error_code(error).message();
 }
 
+Answers every_area(const std::string& seed) {
+    Answers a;
+    a.equip = a.magic = a.classes = a.monsters = a.consumables = a.shops = a.drops = a.prices = "1";
+    a.weapon_variance = a.shield_variance = a.accessory_variance = "0.5";
+    a.offense_variance = a.defense_variance = a.field_variance = "0.5";
+    a.base_variance = a.levelup_variance = a.salary_variance = a.capacity_variance = "0.5";
+    a.monster_variance = a.price_variance = "0.5";
+    a.seed = seed;
+    return a;
+}
+
 std::string answer_script(const Answers& a) {
     std::string script;
     auto send = [&script](const std::string& answer) { script += answer + "\n"; };

@@ -89,6 +89,9 @@ struct Answers {
 
 std::string answer_script(const Answers& answers);
 
+// Every area on, with variances of 0.5, which change most values.
+Answers every_area(const std::string& seed);
+
 // The banner the tool prints once at its start.
 extern const std::string BANNER;
 

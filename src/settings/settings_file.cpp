@@ -21,8 +21,9 @@
 #endif
 #include <toml++/toml.h>
 
-#include "settings/usage_error.h"
+#include "settings/setting_fields.h"
 #include "settings/settings_string.h"
+#include "settings/usage_error.h"
 #include "data/fatal.h"
 #include "data/new_file.h"
 #include "run/change_log.h"
@@ -103,12 +104,37 @@ std::string file_text(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// render_decimal always writes a point or an exponent, as TOML floats need,
-// and nothing but digits, "inf" and "nan", which TOML reads. A nan loses its
-// sign and payload in text: toml++ reads every nan as the same quiet nan.
-std::string toml_decimal(double value) { return render_decimal(value); }
+// The areas' tables, in the order of the settings' list.
+std::vector<std::string_view> areas() {
+    std::vector<std::string_view> areas;
+    for (const SettingField& field : setting_fields())
+        if (*field.area && (areas.empty() || areas.back() != field.area)) areas.push_back(field.area);
+    return areas;
+}
 
-std::string toml_bool(bool value) { return value ? "true" : "false"; }
+// The comment a written file gives an area's table.
+std::string area_note(std::string_view area) {
+    if (area == "equipment" || area == "magic") return "  # multiplier 0.05 to 2.0, variances 0.0 to 1.0";
+    if (area == "classes") return "  # multiplier 0.25 to 3.0 (not inventory capacity), variances 0.0 to 1.0";
+    if (area == "monsters") return "  # multiplier 0.25 to 3.0, variance 0.0 to 1.0";
+    if (area == "consumables") return "  # shuffle: consumable item prices, only with [prices] enabled too";
+    if (area == "prices") return "  # minimum 2 to 1000, variance 0.0 to 1.0";
+    return "";
+}
+
+// A key's value, or the default of a key left out. Decimals are written as
+// value_text gives them, which TOML reads back as the same double; a nan
+// loses its sign and payload in text: toml++ reads every nan as the same
+// quiet nan.
+SettingValue read_value(Section& keys, const SettingField& field, const RunOptions& defaults) {
+    const SettingValue fallback = field.get(defaults);
+    switch (field.kind) {
+        case SettingKind::flag: return keys.flag(field.name);
+        case SettingKind::whole_number: return keys.whole(field.name, std::get<std::int64_t>(fallback));
+        case SettingKind::decimal: return keys.decimal(field.name, std::get<double>(fallback));
+    }
+    return fallback;
+}
 
 }  // namespace
 
@@ -146,70 +172,19 @@ RunOptions parse_settings_text(std::string_view text, const std::string& name_fo
         refuse(file, error.source(), std::string(error.description()));
     }
 
+    // The settings of no area are keys of the top table, read before the
+    // areas' tables, each of which is read whole before the next.
     const RunOptions defaults = settings_file_defaults();
-    RunOptions o;
+    RunOptions o = defaults;
     Section top(&root, "", file);
-    o.exploits = top.flag("exploits");
-
-    EquipmentOptions& equipment = o.equipment;
-    Section equipment_keys = top.table("equipment");
-    equipment.enabled = equipment_keys.flag("enabled");
-    equipment.shuffle = equipment_keys.flag("shuffle");
-    equipment.multiplier = equipment_keys.decimal("multiplier", defaults.equipment.multiplier);
-    equipment.weapon_variance = equipment_keys.decimal("weapon_variance", defaults.equipment.weapon_variance);
-    equipment.shield_variance = equipment_keys.decimal("shield_variance", defaults.equipment.shield_variance);
-    equipment.accessory_variance =
-        equipment_keys.decimal("accessory_variance", defaults.equipment.accessory_variance);
-    equipment_keys.refuse_unknown_keys();
-
-    MagicOptions& magic = o.magic;
-    Section magic_keys = top.table("magic");
-    magic.enabled = magic_keys.flag("enabled");
-    magic.shuffle = magic_keys.flag("shuffle");
-    magic.multiplier = magic_keys.decimal("multiplier", defaults.magic.multiplier);
-    magic.offense_variance = magic_keys.decimal("offense_variance", defaults.magic.offense_variance);
-    magic.defense_variance = magic_keys.decimal("defense_variance", defaults.magic.defense_variance);
-    magic.field_variance = magic_keys.decimal("field_variance", defaults.magic.field_variance);
-    magic_keys.refuse_unknown_keys();
-
-    ClassOptions& classes = o.classes;
-    Section class_keys = top.table("classes");
-    classes.enabled = class_keys.flag("enabled");
-    classes.shuffle = class_keys.flag("shuffle");
-    classes.multiplier = class_keys.decimal("multiplier", defaults.classes.multiplier);
-    classes.base_variance = class_keys.decimal("base_variance", defaults.classes.base_variance);
-    classes.levelup_variance = class_keys.decimal("levelup_variance", defaults.classes.levelup_variance);
-    classes.salary_variance = class_keys.decimal("salary_variance", defaults.classes.salary_variance);
-    classes.capacity_variance = class_keys.decimal("capacity_variance", defaults.classes.capacity_variance);
-    class_keys.refuse_unknown_keys();
-
-    MonsterOptions& monsters = o.monsters;
-    Section monster_keys = top.table("monsters");
-    monsters.enabled = monster_keys.flag("enabled");
-    monsters.shuffle = monster_keys.flag("shuffle");
-    monsters.multiplier = monster_keys.decimal("multiplier", defaults.monsters.multiplier);
-    monsters.variance = monster_keys.decimal("variance", defaults.monsters.variance);
-    monster_keys.refuse_unknown_keys();
-
-    Section consumable_keys = top.table("consumables");
-    o.consumables.enabled = consumable_keys.flag("enabled");
-    o.consumables.shuffle = consumable_keys.flag("shuffle");
-    consumable_keys.refuse_unknown_keys();
-
-    Section shop_keys = top.table("shops");
-    o.shops.enabled = shop_keys.flag("enabled");
-    shop_keys.refuse_unknown_keys();
-
-    Section drop_keys = top.table("drops");
-    o.drops.enabled = drop_keys.flag("enabled");
-    drop_keys.refuse_unknown_keys();
-
-    Section price_keys = top.table("prices");
-    o.prices.enabled = price_keys.flag("enabled");
-    o.prices.minimum = price_keys.whole("minimum", defaults.prices.minimum);
-    o.prices.variance = price_keys.decimal("variance", defaults.prices.variance);
-    price_keys.refuse_unknown_keys();
-
+    for (const SettingField& field : setting_fields())
+        if (!*field.area) field.set(o, read_value(top, field, defaults));
+    for (const std::string_view area : areas()) {
+        Section keys = top.table(area);
+        for (const SettingField& field : setting_fields())
+            if (field.area == area) field.set(o, read_value(keys, field, defaults));
+        keys.refuse_unknown_keys();
+    }
     top.refuse_unknown_keys();
     return asked_settings(o);
 }
@@ -221,63 +196,21 @@ RunOptions read_settings_file(const std::string& path) {
 std::string settings_file_text(const RunOptions& options) {
     const RunOptions o = with_defaults_for_areas_off(options);
 
-    std::string text;
-    const auto line = [&text](std::string_view key, const std::string& value) {
-        text.append(key).append(" = ").append(value).append("\n");
-    };
-    text +=
+    std::string text =
         "# Settings of velmora-randomizer, one key for each question of the dialogue:\n"
         "#   velmora-randomizer GAME.PAC --settings THIS_FILE --seed SEED\n"
         "# A key left out takes its default: enabled, shuffle and exploits false,\n"
         "# multipliers 1.0, variances 0.0, minimum 2. An area's other keys count only\n"
         "# when it is enabled. \"shuffle\" draws values afresh instead of varying them.\n"
         "# A value out of its range is brought to the nearest end.\n\n";
-    line("exploits", toml_bool(o.exploits));
-
-    text += "\n[equipment]  # multiplier 0.05 to 2.0, variances 0.0 to 1.0\n";
-    line("enabled", toml_bool(o.equipment.enabled));
-    line("shuffle", toml_bool(o.equipment.shuffle));
-    line("multiplier", toml_decimal(o.equipment.multiplier));
-    line("weapon_variance", toml_decimal(o.equipment.weapon_variance));
-    line("shield_variance", toml_decimal(o.equipment.shield_variance));
-    line("accessory_variance", toml_decimal(o.equipment.accessory_variance));
-
-    text += "\n[magic]  # multiplier 0.05 to 2.0, variances 0.0 to 1.0\n";
-    line("enabled", toml_bool(o.magic.enabled));
-    line("shuffle", toml_bool(o.magic.shuffle));
-    line("multiplier", toml_decimal(o.magic.multiplier));
-    line("offense_variance", toml_decimal(o.magic.offense_variance));
-    line("defense_variance", toml_decimal(o.magic.defense_variance));
-    line("field_variance", toml_decimal(o.magic.field_variance));
-
-    text += "\n[classes]  # multiplier 0.25 to 3.0 (not inventory capacity), variances 0.0 to 1.0\n";
-    line("enabled", toml_bool(o.classes.enabled));
-    line("shuffle", toml_bool(o.classes.shuffle));
-    line("multiplier", toml_decimal(o.classes.multiplier));
-    line("base_variance", toml_decimal(o.classes.base_variance));
-    line("levelup_variance", toml_decimal(o.classes.levelup_variance));
-    line("salary_variance", toml_decimal(o.classes.salary_variance));
-    line("capacity_variance", toml_decimal(o.classes.capacity_variance));
-
-    text += "\n[monsters]  # multiplier 0.25 to 3.0, variance 0.0 to 1.0\n";
-    line("enabled", toml_bool(o.monsters.enabled));
-    line("shuffle", toml_bool(o.monsters.shuffle));
-    line("multiplier", toml_decimal(o.monsters.multiplier));
-    line("variance", toml_decimal(o.monsters.variance));
-
-    text += "\n[consumables]  # shuffle: consumable item prices, only with [prices] enabled too\n";
-    line("enabled", toml_bool(o.consumables.enabled));
-    line("shuffle", toml_bool(o.consumables.shuffle));
-
-    text += "\n[shops]\n";
-    line("enabled", toml_bool(o.shops.enabled));
-
-    text += "\n[drops]\n";
-    line("enabled", toml_bool(o.drops.enabled));
-
-    text += "\n[prices]  # minimum 2 to 1000, variance 0.0 to 1.0\n";
-    line("enabled", toml_bool(o.prices.enabled));
-    line("minimum", std::to_string(o.prices.minimum));
-    line("variance", toml_decimal(o.prices.variance));
+    const auto lines_of = [&text, &o](std::string_view area) {
+        for (const SettingField& field : setting_fields())
+            if (field.area == area) text.append(field.name).append(" = ").append(value_text(field.get(o))).append("\n");
+    };
+    lines_of("");
+    for (const std::string_view area : areas()) {
+        text.append("\n[").append(area).append("]").append(area_note(area)).append("\n");
+        lines_of(area);
+    }
     return text;
 }
