@@ -128,6 +128,9 @@ TEST(FileHandlingTest, OutputsThatCannotBeWrittenStopTheRunBeforeTheSave) {
          "will not write ./GAME.PAC.velmora-journal: it is GAME.PAC.velmora-journal, which the archive needs"},
         {"a settings file named like the backup", {"--write-settings", "GAME.PAC.backup"},
          "will not write GAME.PAC.backup: it is GAME.PAC.backup, which the archive needs"},
+        {"a report named like a set-aside journal", {"--report", "GAME.PAC.velmora-journal-unplayed"},
+         "will not write GAME.PAC.velmora-journal-unplayed: it is GAME.PAC.velmora-journal-unplayed, which the "
+         "archive needs"},
         {"two outputs of one name", {"--report", "out.txt", "--spoiler-json", "out.txt"},
          "will not write out.txt twice: --report and --spoiler-json both name it"},
         {"a report that names a folder", {"--report", "."}, "cannot write .: Is a directory"},

@@ -80,9 +80,10 @@ void check_output_names(const std::string& archive_path, const CommandLine& line
     if (line.spoiler_json) outputs.push_back({*line.spoiler_json, "--spoiler-json"});
     if (line.write_settings) outputs.push_back({*line.write_settings, "--write-settings"});
     // The archive's own files, also those that do not exist yet: a report
-    // named like the record would replace the record this very run makes.
+    // named like the record would replace the record this very run makes,
+    // one named like a set-aside journal the journal this run set aside.
     const std::string kept[] = {archive_path, table_record_path(archive_path), save_journal_path(archive_path),
-                                backup_path(archive_path)};
+                                set_aside_journal_path(archive_path), backup_path(archive_path)};
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string& output = outputs[i].name;
         for (const std::string& file : kept)

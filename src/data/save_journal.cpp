@@ -92,7 +92,7 @@ std::string mismatch(const platform::File& archive, const Journal& journal, std:
 
 // The first free name of "<archive>.velmora-journal-unplayed", "-2", ...
 std::string set_aside_name(const std::string& archive_path) {
-    const std::string base = companion_of_file(archive_path, ".velmora-journal-unplayed");
+    const std::string base = set_aside_journal_path(archive_path);
     for (int n = 1;; ++n) {
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
         std::error_code error;
@@ -104,6 +104,10 @@ std::string set_aside_name(const std::string& archive_path) {
 
 std::string save_journal_path(const std::string& archive_path) {
     return companion_of_file(archive_path, ".velmora-journal");
+}
+
+std::string set_aside_journal_path(const std::string& archive_path) {
+    return companion_of_file(archive_path, ".velmora-journal-unplayed");
 }
 
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,

@@ -35,6 +35,10 @@ struct Stretch {
 
 std::string save_journal_path(const std::string& archive_path);
 
+// Where a journal that cannot be played back is kept; "-2", "-3", ... are
+// added when that name is taken.
+std::string set_aside_journal_path(const std::string& archive_path);
+
 // Writes the journal, as a new file, and flushes it and its folder to the disk.
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
                         const std::vector<Stretch>& stretches, const std::optional<Bytes>& record);
