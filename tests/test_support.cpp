@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <stdexcept>
 
@@ -234,27 +235,38 @@ std::wstring quoted_argument(const std::wstring& argument) {
 }
 
 // Starts the tool in `folder` with its standard streams on the three files and
-// returns its exit status.
+// returns its exit status. Under load Wine now and then refuses to start a
+// program at all; the tool never ran then, so the start is tried again, at
+// most three times in all, each retry said on stderr.
 int run_with_streams(const fs::path& folder, const fs::path& in, const fs::path& out,
                      const fs::path& err, const std::vector<std::string>& arguments) {
     const fs::path tool = fs::path(tool_path()).make_preferred();
-    HANDLE streams[] = {inheritable_file(in, GENERIC_READ, OPEN_EXISTING),
-                        inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS),
-                        inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS)};
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = streams[0];
-    startup.hStdOutput = streams[1];
-    startup.hStdError = streams[2];
     std::wstring command_line = L"\"" + tool.wstring() + L"\"";
     for (const std::string& argument : arguments)
         command_line += L" " + quoted_argument(fs::path(std::u8string(argument.begin(), argument.end())).wstring());
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(tool.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, folder.c_str(), &startup, &process);
-    for (HANDLE stream : streams) CloseHandle(stream);
-    if (!started) throw std::runtime_error("cannot start " + tool.string());
+    for (int attempt = 1;; ++attempt) {
+        HANDLE streams[] = {inheritable_file(in, GENERIC_READ, OPEN_EXISTING),
+                            inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS),
+                            inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS)};
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = streams[0];
+        startup.hStdOutput = streams[1];
+        startup.hStdError = streams[2];
+        std::wstring writable_line = command_line;  // CreateProcessW may write into it
+        const BOOL started = CreateProcessW(tool.c_str(), writable_line.data(), nullptr, nullptr, TRUE, 0,
+                                            nullptr, folder.c_str(), &startup, &process);
+        const DWORD error = started ? 0 : GetLastError();
+        for (HANDLE stream : streams) CloseHandle(stream);
+        if (started) break;
+        const std::string failure =
+            "cannot start " + tool.string() + " (error " + std::to_string(error) + ")";
+        if (attempt == 3) throw std::runtime_error(failure);
+        std::cerr << failure << ", try " << attempt << "; starting it again\n";
+        Sleep(500);
+    }
     DWORD exit_code = 0;
     WaitForSingleObject(process.hProcess, INFINITE);
     const BOOL finished = GetExitCodeProcess(process.hProcess, &exit_code);
