@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -105,10 +106,13 @@ std::string file_difference(const fs::path& a, const fs::path& b) {
         in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
         in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
         const auto n = static_cast<std::size_t>(std::min(in_a.gcount(), in_b.gcount()));
-        const auto at_a = std::mismatch(block_a.begin(), block_a.begin() + static_cast<std::ptrdiff_t>(n),
-                                        block_b.begin()).first;
-        if (at_a != block_a.begin() + static_cast<std::ptrdiff_t>(n))
+        // memcmp first: archives are large, and the unoptimized sanitized
+        // test binary would step through them byte by byte for long.
+        if (std::memcmp(block_a.data(), block_b.data(), n) != 0) {
+            const auto at_a = std::mismatch(block_a.begin(), block_a.begin() + static_cast<std::ptrdiff_t>(n),
+                                            block_b.begin()).first;
             return "first difference at byte " + std::to_string(at + (at_a - block_a.begin()));
+        }
         if (in_a.gcount() != in_b.gcount()) return "lengths differ";
         if (n == 0) return "";
     }
@@ -133,15 +137,25 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
     return names;
 }
 
+namespace {
+
+const char* environment_path(const char* name) {
+    const char* const value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+}  // namespace
+
 const std::string& tool_path() {
     static const std::string path = [] {
-        const char* const node_tool = std::getenv("VELMORA_NODE_TOOL");
-        return std::string(node_tool != nullptr && *node_tool != '\0' ? node_tool : VELMORA_BINARY);
+        if (const char* const node_tool = environment_path("VELMORA_NODE_TOOL")) return std::string(node_tool);
+        if (const char* const copy = environment_path("VELMORA_TOOL")) return std::string(copy);
+        return std::string(VELMORA_BINARY);
     }();
     return path;
 }
 
-bool tool_is_node_build() { return tool_path() != VELMORA_BINARY; }
+bool tool_is_node_build() { return environment_path("VELMORA_NODE_TOOL") != nullptr; }
 
 std::string reason_text(std::errc error) {
     if (tool_is_node_build()) {

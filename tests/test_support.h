@@ -47,7 +47,9 @@ void write_record_of_original_tables(const std::filesystem::path& archive);
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 
 // The tool the tests start: the native build, or the Node.js build when
-// VELMORA_NODE_TOOL names the script that starts it (tests/CMakeLists.txt).
+// VELMORA_NODE_TOOL names the script that starts it (tests/CMakeLists.txt),
+// or the copy of the native build that VELMORA_TOOL names
+// (tools/test_private_folder.sh).
 const std::string& tool_path();
 bool tool_is_node_build();
 

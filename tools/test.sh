@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tool and its tests twice, plainly and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test in both builds; then runs
-# the fault tests in a clone that only its owner may enter, the fuzzers
+# the fault tests in a folder that only its owner may enter, the fuzzers
 # (clang, sanitizers on), the whole suite built for Windows under Wine, the
 # tests that start the tool on its Node.js build, and makes the release
 # packages.
@@ -23,7 +23,7 @@ for variant in plain sanitize; do
   ctest --test-dir "$build" -j "$jobs" -LE 'node|page' --output-on-failure
 done
 
-bash tools/test_private_clone.sh
+bash tools/test_private_folder.sh
 
 # The fuzzers need clang and run in their own sanitizer build.
 bash tools/fuzz.sh

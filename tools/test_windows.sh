@@ -44,9 +44,9 @@ PY
 
 # The same answers on Linux and Windows: the same archive, the same log.
 echo "=== Linux and Windows results compared ==="
-cmake -S . -B build/linux -DVELMORA_TESTS=OFF >/dev/null
-cmake --build build/linux -j 2 --target velmora-randomizer velmora-make-archive >/dev/null
-bash tools/compare_platforms.sh build/linux "$build" || status=1
+cmake -S . -B build/plain >/dev/null
+cmake --build build/plain -j 2 --target velmora-randomizer velmora-make-archive >/dev/null
+bash tools/compare_platforms.sh build/plain "$build" || status=1
 
 wineserver -w  # let Wine's server finish before the script ends
 exit "$status"

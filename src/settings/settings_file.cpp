@@ -26,7 +26,6 @@
 #include "settings/usage_error.h"
 #include "data/fatal.h"
 #include "data/new_file.h"
-#include "run/change_log.h"
 
 namespace {
 
