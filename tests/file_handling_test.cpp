@@ -131,6 +131,10 @@ TEST(FileHandlingTest, OutputsThatCannotBeWrittenStopTheRunBeforeTheSave) {
         {"a report named like a set-aside journal", {"--report", "GAME.PAC.velmora-journal-unplayed"},
          "will not write GAME.PAC.velmora-journal-unplayed: it is GAME.PAC.velmora-journal-unplayed, which the "
          "archive needs"},
+        {"a spoiler file named like a later set-aside journal",
+         {"--spoiler-json", "sub/../GAME.PAC.velmora-journal-unplayed-12"},
+         "will not write sub/../GAME.PAC.velmora-journal-unplayed-12: it is GAME.PAC.velmora-journal-unplayed-12, "
+         "which the archive needs"},
         {"two outputs of one name", {"--report", "out.txt", "--spoiler-json", "out.txt"},
          "will not write out.txt twice: --report and --spoiler-json both name it"},
         {"a report that names a folder", {"--report", "."}, "cannot write .: Is a directory"},
@@ -170,6 +174,23 @@ TEST(FileHandlingTest, OutputsThatCannotBeWrittenStopTheRunBeforeTheSave) {
 // Without a record the tool cannot know that the archive's tables are the
 // original ones: a backup that is already there may be the only untouched
 // copy, and it is kept. The run goes on.
+// Only the set-aside journal's name and a number can name a later one.
+TEST(FileHandlingTest, LaterSetAsideJournalsAreNamedByANumber) {
+    const std::string base = "saves/GAME.PAC.velmora-journal-unplayed";
+    const std::pair<std::string, std::string> cases[] = {
+        {"GAME.PAC.velmora-journal-unplayed-2", base + "-2"},
+        {"elsewhere/GAME.PAC.velmora-journal-unplayed-31", base + "-31"},
+        {"GAME.PAC.velmora-journal-unplayed", ""},
+        {"GAME.PAC.velmora-journal-unplayed-", ""},
+        {"GAME.PAC.velmora-journal-unplayed-02", ""},
+        {"GAME.PAC.velmora-journal-unplayed-2a", ""},
+        {"GAME.PAC.velmora-journal-unplayedx2", ""},
+        {"GAME.PAC.velmora-journal-2", ""},
+    };
+    for (const auto& [name, numbered] : cases)
+        EXPECT_EQ(numbered_set_aside_path_like("saves/GAME.PAC", name), numbered) << name;
+}
+
 TEST(FileHandlingTest, ABackupIsKeptWhenTheArchiveHasNoRecord) {
     Archive a;
     test::write_file(a.dir / "GAME.PAC.backup", "the only untouched copy");

@@ -86,6 +86,11 @@ void check_output_names(const std::string& archive_path, const CommandLine& line
                                 set_aside_journal_path(archive_path), backup_path(archive_path)};
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string& output = outputs[i].name;
+        // A journal set aside when the first name was taken is kept as well.
+        const std::string numbered_set_aside = numbered_set_aside_path_like(archive_path, output);
+        if (!numbered_set_aside.empty() && names_one_place(output, numbered_set_aside))
+            fatal("will not write " + shown_name(output) + ": it is " + shown_name(numbered_set_aside) +
+                  ", which the archive needs");
         for (const std::string& file : kept)
             if (names_one_place(output, file))
                 fatal("will not write " + shown_name(output) + ": it is " + shown_name(file) +

@@ -110,6 +110,18 @@ std::string set_aside_journal_path(const std::string& archive_path) {
     return companion_of_file(archive_path, ".velmora-journal-unplayed");
 }
 
+std::string numbered_set_aside_path_like(const std::string& archive_path, const std::string& name) {
+    const std::string base = set_aside_journal_path(archive_path);
+    const std::string_view base_name = platform::file_name_of(base);
+    const std::string_view file_name = platform::file_name_of(name);
+    if (file_name.size() < base_name.size() + 2) return "";
+    const std::string_view number = file_name.substr(base_name.size() + 1);
+    if (file_name[base_name.size()] != '-' || number.front() == '0' ||
+        number.find_first_not_of("0123456789") != std::string_view::npos)
+        return "";
+    return base + "-" + std::string(number);
+}
+
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
                         const std::vector<Stretch>& stretches, const std::optional<Bytes>& record) {
     Bytes out(MAGIC.begin(), MAGIC.end());

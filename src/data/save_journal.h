@@ -39,6 +39,11 @@ std::string save_journal_path(const std::string& archive_path);
 // added when that name is taken.
 std::string set_aside_journal_path(const std::string& archive_path);
 
+// set_aside_journal_path with the "-<number>" that ends the file name of
+// `name`, or "" when its file name is not that name and a number: the journal
+// set aside there, if `name` names a place in the journal's folder.
+std::string numbered_set_aside_path_like(const std::string& archive_path, const std::string& name);
+
 // Writes the journal, as a new file, and flushes it and its folder to the disk.
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
                         const std::vector<Stretch>& stretches, const std::optional<Bytes>& record);
