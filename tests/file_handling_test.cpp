@@ -171,9 +171,6 @@ TEST(FileHandlingTest, OutputsThatCannotBeWrittenStopTheRunBeforeTheSave) {
     EXPECT_EQ(test::folder_entries(a.dir.path), Names{"GAME.PAC"});
 }
 
-// Without a record the tool cannot know that the archive's tables are the
-// original ones: a backup that is already there may be the only untouched
-// copy, and it is kept. The run goes on.
 // Only the set-aside journal's name and a number can name a later one.
 TEST(FileHandlingTest, LaterSetAsideJournalsAreNamedByANumber) {
     const std::string base = "saves/GAME.PAC.velmora-journal-unplayed";
@@ -191,6 +188,9 @@ TEST(FileHandlingTest, LaterSetAsideJournalsAreNamedByANumber) {
         EXPECT_EQ(numbered_set_aside_path_like("saves/GAME.PAC", name), numbered) << name;
 }
 
+// Without a record the tool cannot know that the archive's tables are the
+// original ones: a backup that is already there may be the only untouched
+// copy, and it is kept. The run goes on.
 TEST(FileHandlingTest, ABackupIsKeptWhenTheArchiveHasNoRecord) {
     Archive a;
     test::write_file(a.dir / "GAME.PAC.backup", "the only untouched copy");

@@ -1,7 +1,10 @@
 #include "console/one_run.h"
 
+#include <iterator>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -87,11 +90,10 @@ void check_output_names(const std::string& archive_path, const CommandLine& line
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string& output = outputs[i].name;
         // A journal set aside when the first name was taken is kept as well.
-        const std::string numbered_set_aside = numbered_set_aside_path_like(archive_path, output);
-        if (!numbered_set_aside.empty() && names_one_place(output, numbered_set_aside))
-            fatal("will not write " + shown_name(output) + ": it is " + shown_name(numbered_set_aside) +
-                  ", which the archive needs");
-        for (const std::string& file : kept)
+        std::vector<std::string> needed(std::begin(kept), std::end(kept));
+        if (std::string numbered = numbered_set_aside_path_like(archive_path, output); !numbered.empty())
+            needed.push_back(std::move(numbered));
+        for (const std::string& file : needed)
             if (names_one_place(output, file))
                 fatal("will not write " + shown_name(output) + ": it is " + shown_name(file) +
                       ", which the archive needs");
