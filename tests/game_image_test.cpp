@@ -106,33 +106,46 @@ TEST(GameImageTest, BackupReplacesAnEarlierOneOnlyWhenTheCopySucceeds) {
     const std::string path = small_archive(dir);
     test::write_record_of_original_tables(path);
     test::write_file(dir / "GAME.PAC.backup", "old backup");
-    EXPECT_EQ(make_backup(path), BackupResult::made);
+    EXPECT_EQ(make_backup(path, {}), BackupResult::made);
     EXPECT_EQ(test::file_difference(dir / "GAME.PAC.backup", path), "");
     EXPECT_EQ(test::folder_entries(dir.path),
               (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}));
 
     test::write_file(dir / "MISSING.PAC.backup", "keep me");
-    EXPECT_THROW(make_backup((dir / "MISSING.PAC").string()), FatalError);
+    EXPECT_THROW(make_backup((dir / "MISSING.PAC").string(), {}), FatalError);
     EXPECT_EQ(test::read_file(dir / "MISSING.PAC.backup"), "keep me");
-    EXPECT_THROW(make_backup(dir.path.string()), FatalError);  // a folder is no archive
+    EXPECT_THROW(make_backup(dir.path.string(), {}), FatalError);  // a folder is no archive
 }
 
 // Without a record the tool cannot tell whether the tables are randomized,
 // and an earlier backup may be the only untouched copy: it is kept. So it is
-// when the tables are not the ones the record holds.
+// when the tables are taken as they are with --adopt-tables. Tables that
+// match neither recorded state stop the backup before anything is written,
+// and a kept file that cannot be a copy of the archive is said not to be one.
 TEST(GameImageTest, AnEarlierBackupIsKeptWhenTheTablesMayBeRandomized) {
     test::TempDir dir;
     const std::string path = small_archive(dir);
-    test::write_file(dir / "GAME.PAC.backup", "old backup");
-    EXPECT_EQ(make_backup(path), BackupResult::kept_without_record);
-    EXPECT_EQ(test::read_file(dir / "GAME.PAC.backup"), "old backup");
+    const std::string earlier = test::read_file(path).replace(0, 4, "OLD!");
+    test::write_file(dir / "GAME.PAC.backup", earlier);
+    EXPECT_EQ(make_backup(path, {}), BackupResult::kept_without_record);
+    EXPECT_EQ(test::read_file(dir / "GAME.PAC.backup"), earlier);
 
     test::write_record_of_original_tables(path);
     archive_maker::write_sparse_archive(path, ARCHIVE_END_OF_TABLES, {{WEAPON_TABLE, {9, 9, 9, 9}}});
-    EXPECT_EQ(make_backup(path), BackupResult::kept_tables_replaced);
-    EXPECT_EQ(test::read_file(dir / "GAME.PAC.backup"), "old backup");
+    EXPECT_THROW(make_backup(path, {}), FatalError);
+    EXPECT_EQ(make_backup(path, {OtherTables::adopt, false}), BackupResult::kept_tables_replaced);
+    EXPECT_EQ(test::read_file(dir / "GAME.PAC.backup"), earlier);
     EXPECT_EQ(test::folder_entries(dir.path),
               (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora"}));
+
+    test::write_file(dir / "GAME.PAC.backup", std::string(65536, 'x'));
+    try {
+        make_backup(path, {OtherTables::adopt, false});
+        ADD_FAILURE() << "a backup of another length was kept";
+    } catch (const FatalError& error) {
+        EXPECT_EQ(error.message, path + ".backup is not a copy of " + path +
+                                     " (it is 65,536 bytes); move it away to make a backup");
+    }
 }
 
 }  // namespace

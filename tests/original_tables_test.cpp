@@ -29,8 +29,6 @@ using Names = std::vector<std::string>;
 constexpr std::uint32_t ARCHIVE_SEED = 5;
 const std::string RANDOMIZED_BEFORE =
     "The archive was randomized before; this run starts again from its original tables.\n";
-const std::string REPLACED =
-    "The archive's tables differ from the ones this tool recorded; they are taken as the original tables.\n";
 const std::string PLAYED_BACK =
     "The last save of this archive was interrupted; the archive is back as it was before it.\n";
 const std::string FIRST_QUESTION = "Allow Randomized Equipment? [0-1]> ";
@@ -125,50 +123,216 @@ TEST(OriginalTablesTest, AReRollEqualsTheDirectRunAndEveryAreaOffRestoresTheOrig
     EXPECT_EQ(test::read_file(a.dir / "VelmoraWii_second.txt"), direct.log);
 }
 
-TEST(OriginalTablesTest, TablesChangedElsewhereAreTakenAsTheOriginalOnes) {
-    Archive a;
-    DirectRun changed(every_area("first"));
-    test::run_tool(a.dir.path, test::answer_script(every_area("first")));
-    for (const fs::path& archive : {a.path, changed.archive.path})
-        flip_byte(archive, MONSTER_TABLE + 100);  // another program's change
-
-    const auto result = test::run_tool(a.dir.path, test::answer_script(every_area_off("off", "1")) +
-                                                       test::answer_script(every_area_off("off")));
-    EXPECT_EQ(result.err, "error: end of input\n");
-    EXPECT_EQ(line_before_first_question(result.out, 0), BACKUP_MADE + REPLACED);
-    EXPECT_EQ(line_before_first_question(result.out, 1), "");  // recorded as the originals now
-    EXPECT_EQ(test::file_difference(a.path, changed.archive.path), "");
-    EXPECT_EQ(test::file_difference(a.dir / "GAME.PAC.backup", changed.archive.path), "");
+// The record as the tool wrote it, with its format version changed and
+// each of its two copies sealed again, as a newer release would write it.
+std::string with_version(const std::string& record, std::uint32_t version) {
+    std::string out;
+    for (const std::string& copy : {record.substr(0, record.size() / 2), record.substr(record.size() / 2)}) {
+        Bytes bytes(copy.begin(), copy.end() - 64);
+        for (int i = 0; i < 4; ++i)
+            bytes[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(version >> (8 * i));
+        seal(bytes);
+        out.append(bytes.begin(), bytes.end());
+    }
+    return out;
 }
 
-// The record as the tool wrote it, with its format version changed and
-// sealed again, as a newer release would write it.
-std::string with_version(const std::string& record, std::uint32_t version) {
-    Bytes bytes(record.begin(), record.end() - 64);
-    for (int i = 0; i < 4; ++i) bytes[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(version >> (8 * i));
-    seal(bytes);
-    return std::string(bytes.begin(), bytes.end());
+// A settings run with `seed`, and `more` options.
+test::ToolResult settings_run(const Archive& a, const std::string& seed, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments{"GAME.PAC", "--preset", "wild", "--seed", seed, "--no-log"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return test::run_tool(a.dir.path, "", arguments);
+}
+
+// `length` bytes of `file` at `at`.
+std::string file_bytes(const fs::path& file, std::int64_t at, std::int64_t length) {
+    std::ifstream stream(file, std::ios::binary);
+    stream.seekg(at);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    stream.read(bytes.data(), length);
+    return bytes;
+}
+
+// What a save of `target`'s tables over `a`'s archive leaves when it is cut
+// short with half of its stretches written: the journal, the new record,
+// and the archive part old and part new.
+void interrupted_save(const Archive& a, const Archive& target) {
+    std::vector<Stretch> stretches;
+    for (const TableWindow& table : TABLE_DIRECTORY) {
+        const std::string before = file_bytes(a.path, table.offset, table.length);
+        const std::string after = file_bytes(target.path, table.offset, table.length);
+        if (before != after)
+            stretches.push_back({table.offset, Bytes(before.begin(), before.end()), Bytes(after.begin(), after.end())});
+    }
+    ASSERT_GT(stretches.size(), 2U);
+    write_save_journal(a.path.string(), static_cast<std::int64_t>(fs::file_size(a.path)), stretches, std::nullopt);
+    fs::copy_file(target.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
+    std::fstream stream(a.path, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::size_t i = 0; i < stretches.size() / 2; ++i) {
+        stream.seekp(stretches[i].offset);
+        stream.write(reinterpret_cast<const char*>(stretches[i].after.data()),
+                     static_cast<std::streamsize>(stretches[i].after.size()));
+    }
+}
+
+void append_bytes(const fs::path& file, std::size_t count) {
+    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(count, '\x7f');
+}
+
+// Every way in which the archive's tables stopped being what the record
+// knows, or the record stopped being readable, ends with the game's original
+// tables still at hand: played back, repaired, or refused with ways on that
+// keep the record; --restore then gives the untouched archive.
+TEST(OriginalTablesTest, TheOriginalTablesAreNeverLost) {
+    Archive original, first, other;
+    settings_run(first, "first");
+    settings_run(other, "other");
+    const std::string refused =
+        "error: GAME.PAC's tables differ from the ones this tool recorded in GAME.PAC.velmora (another copy of "
+        "the archive, or another program changed them); nothing was changed: --restore puts the recorded "
+        "original tables back and keeps the tables it replaces, --adopt-tables takes the tables as they are now "
+        "as the original ones and keeps the record\n";
+    const std::string adopt = "run with --adopt-tables to take the tables of GAME.PAC as they are as its original "
+                              "ones (the record is kept as GAME.PAC.velmora-1)\n";
+    struct Case {
+        std::string name;
+        void (*spoil)(const Archive& a, const Archive& elsewhere);  // `elsewhere`: randomized in another folder
+        bool from_original;  // the spoiled archive starts as the untouched one, not as randomized by "first"
+        std::vector<std::string> options;
+        std::string error;  // "" when the run succeeds
+        std::string said;   // a line the run must print
+        std::size_t appended = 0;
+    };
+    const Case cases[] = {
+        {"a save cut short, then 4 KiB added to the archive",
+         [](const Archive& a, const Archive& elsewhere) {
+             interrupted_save(a, elsewhere);
+             append_bytes(a.path, 4096);
+         },
+         true, {}, "", PLAYED_BACK, 4096},
+        {"the same with --backup",
+         [](const Archive& a, const Archive& elsewhere) {
+             interrupted_save(a, elsewhere);
+             append_bytes(a.path, 4096);
+         },
+         true, {"--backup"}, "", PLAYED_BACK, 4096},
+        {"a randomized archive copied over it",
+         [](const Archive& a, const Archive& elsewhere) {
+             fs::copy_file(elsewhere.path, a.path, fs::copy_options::overwrite_existing);
+         },
+         false, {}, refused, ""},
+        {"a table byte changed by another program",
+         [](const Archive& a, const Archive&) { flip_byte(a.path, MONSTER_TABLE + 100); },
+         false, {"--backup"}, refused, ""},
+        {"one bit of the record flipped",
+         [](const Archive& a, const Archive&) { flip_byte(a.dir / "GAME.PAC.velmora", 100); },
+         false, {}, "", "GAME.PAC.velmora was damaged in one of its two copies; it is repaired from the other.\n"},
+        {"both copies of the record damaged",
+         [](const Archive& a, const Archive&) {
+             const auto size = static_cast<std::int64_t>(fs::file_size(a.dir / "GAME.PAC.velmora"));
+             flip_byte(a.dir / "GAME.PAC.velmora", 100);
+             flip_byte(a.dir / "GAME.PAC.velmora", size / 2 + 100);
+         },
+         false, {}, "error: GAME.PAC.velmora is damaged; nothing was changed: copy a backup of the original "
+         "GAME.PAC over it if you have one, then " + adopt, ""},
+        {"a record of a newer format",
+         [](const Archive& a, const Archive&) {
+             const fs::path record = a.dir / "GAME.PAC.velmora";
+             test::write_file(record, with_version(test::read_file(record), 3));
+         },
+         false, {}, "error: GAME.PAC.velmora was written in format 3, which this version of velmora-randomizer "
+         "cannot read; nothing was changed: use the newer version that wrote it, or " + adopt, ""},
+    };
+    for (const Case& c : cases) {
+        Archive a;
+        if (!c.from_original) {
+            fs::copy_file(first.path, a.path, fs::copy_options::overwrite_existing);
+            fs::copy_file(first.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
+        }
+        c.spoil(a, other);
+        const std::string& error = c.error;
+        const Names entries = test::folder_entries(a.dir.path);
+        const std::string record = test::read_file(a.dir / "GAME.PAC.velmora");
+        const std::string tables = file_bytes(a.path, LOOT_SPACE_TABLE, ARCHIVE_END_OF_TABLES - LOOT_SPACE_TABLE);
+
+        const auto result = settings_run(a, "second", c.options);
+        if (!error.empty()) {
+            // Refused: nothing changed, and the record is what it was.
+            EXPECT_EQ(result.exit_code, 1) << c.name;
+            EXPECT_EQ(result.err, error) << c.name;
+            EXPECT_EQ(test::folder_entries(a.dir.path), entries) << c.name;
+            EXPECT_EQ(test::read_file(a.dir / "GAME.PAC.velmora"), record) << c.name;
+            EXPECT_EQ(file_bytes(a.path, LOOT_SPACE_TABLE, ARCHIVE_END_OF_TABLES - LOOT_SPACE_TABLE), tables)
+                << c.name;
+
+            // --adopt-tables takes the tables as they are and keeps the record.
+            const auto adopted = settings_run(a, "second", {"--adopt-tables"});
+            EXPECT_EQ(adopted.exit_code, 0) << c.name << ": " << adopted.err;
+            EXPECT_NE(adopted.out.find("The earlier record of the original tables is kept as GAME.PAC.velmora-1.\n"),
+                      std::string::npos)
+                << c.name;
+            EXPECT_EQ(test::read_file(a.dir / "GAME.PAC.velmora-1"), record) << c.name;
+            // The kept record, put back, restores the untouched archive.
+            if (c.error == refused) {
+                fs::rename(a.dir / "GAME.PAC.velmora-1", a.dir / "GAME.PAC.velmora");
+                const auto restored = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
+                EXPECT_EQ(restored.exit_code, 0) << c.name << ": " << restored.err;
+                EXPECT_EQ(test::file_difference(a.path, original.path), "") << c.name;
+                EXPECT_EQ(test::folder_entries(a.dir.path), (Names{"GAME.PAC", "GAME.PAC.velmora",
+                                                                   "GAME.PAC.velmora-1"}))
+                    << c.name;
+            }
+            continue;
+        }
+        EXPECT_EQ(result.exit_code, 0) << c.name << ": " << result.err;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << c.name << ": " << result.out;
+        if (c.options == std::vector<std::string>{"--backup"}) {
+            EXPECT_EQ(fs::file_size(a.dir / "GAME.PAC.backup"), fs::file_size(original.path) + c.appended) << c.name;
+            EXPECT_EQ(file_bytes(a.dir / "GAME.PAC.backup", 0, static_cast<std::int64_t>(fs::file_size(original.path))),
+                      file_bytes(original.path, 0, static_cast<std::int64_t>(fs::file_size(original.path))))
+                << c.name;
+        }
+        const auto restored = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
+        EXPECT_EQ(restored.exit_code, 0) << c.name << ": " << restored.err;
+        if (c.appended > 0) fs::resize_file(a.path, fs::file_size(a.path) - c.appended);
+        EXPECT_EQ(test::file_difference(a.path, original.path), "") << c.name;
+    }
+
+    // --restore over tables the record does not know: they are kept in a
+    // record of their own first, from which they can be restored in turn.
+    Archive a;
+    fs::copy_file(other.path, a.path, fs::copy_options::overwrite_existing);
+    fs::copy_file(first.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
+    const auto restored = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_NE(restored.out.find("The tables it held are kept as GAME.PAC.velmora-1.\n"), std::string::npos)
+        << restored.out;
+    EXPECT_EQ(test::file_difference(a.path, original.path), "");
+    fs::rename(a.dir / "GAME.PAC.velmora-1", a.dir / "GAME.PAC.velmora");
+    EXPECT_EQ(test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"}).exit_code, 0);
+    EXPECT_EQ(test::file_difference(a.path, other.path), "");
 }
 
 TEST(OriginalTablesTest, AnUnusableRecordStopsTheRunBeforeAnythingIsWritten) {
-    const std::string advice =
-        "; restore GAME.PAC from its backup, or move GAME.PAC.velmora away to take the archive's "
-        "tables as they are now as its original ones\n";
+    const std::string damaged =
+        "error: GAME.PAC.velmora is damaged; nothing was changed: copy a backup of the original GAME.PAC over it "
+        "if you have one, then run with --adopt-tables to take the tables of GAME.PAC as they are as its "
+        "original ones (the record is kept as GAME.PAC.velmora-1)\n";
+    const std::string advice = "; move it away, and start the tool again\n";
     struct Case {
         std::string name;
         void (*spoil)(const fs::path& record);
         std::string error;
     };
     const Case cases[] = {
-        {"a byte changed", [](const fs::path& r) { flip_byte(r, 100); },
-         "error: GAME.PAC.velmora is damaged" + advice},
-        {"cut short", [](const fs::path& r) { fs::resize_file(r, fs::file_size(r) - 1); },
-         "error: GAME.PAC.velmora is damaged" + advice},
-        {"empty", [](const fs::path& r) { test::write_file(r, ""); },
-         "error: GAME.PAC.velmora is damaged" + advice},
-        {"a newer format", [](const fs::path& r) { test::write_file(r, with_version(test::read_file(r), 2)); },
-         "error: GAME.PAC.velmora was written in format 2, which this version of velmora-randomizer "
-         "cannot read" + advice},
+        {"a byte changed in both copies",
+         [](const fs::path& r) {
+             flip_byte(r, 100);
+             flip_byte(r, static_cast<std::int64_t>(fs::file_size(r) / 2) + 100);
+         },
+         damaged},
+        {"cut short", [](const fs::path& r) { fs::resize_file(r, fs::file_size(r) - 1); }, damaged},
+        {"empty", [](const fs::path& r) { test::write_file(r, ""); }, damaged},
         {"a folder",
          [](const fs::path& r) {
              fs::remove(r);
@@ -257,21 +421,46 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
         }
     }
 
-    // A journal of an archive that has since changed its length is not
-    // played back into it: it is set aside, and the run goes on.
+    // The archive's length proves nothing: another program may add to it
+    // without touching the tables. A journal whose stretches hold their old
+    // or new bytes is played back whatever the length.
+    {
+        Archive a;
+        const Bytes tables = bytes_at(a.path, WEAPON_TABLE);
+        Bytes written = tables;
+        written[10] ^= 0x5A;  // as flip_byte below
+        write_save_journal(a.path.string(), static_cast<std::int64_t>(fs::file_size(a.path)),
+                           {Stretch{WEAPON_TABLE, tables, written}}, std::nullopt);
+        flip_byte(a.path, WEAPON_TABLE + 10);
+        fs::resize_file(a.path, fs::file_size(a.path) + 4096);
+        const auto result = test::run_tool(a.dir.path, "\n");
+        EXPECT_EQ(result.err, "error: end of input\n");
+        EXPECT_NE(result.out.find(PLAYED_BACK), std::string::npos) << result.out;
+        EXPECT_EQ(bytes_at(a.path, WEAPON_TABLE), Bytes(tables.begin(), tables.begin() + 64));
+        EXPECT_EQ(test::folder_entries(a.dir.path), Names{"GAME.PAC"});
+    }
+
+    // A journal whose stretches hold other bytes is set aside; with no record
+    // to tell, that start takes nothing for the original tables, the next does.
     Archive a;
     write_save_journal(a.path.string(), 12345, {Stretch{WEAPON_TABLE, Bytes{1, 2, 3}, Bytes{4, 5, 6}}},
                        std::nullopt);
-    const auto result = test::run_tool(a.dir.path, "\n");
-    EXPECT_EQ(result.err, "error: end of input\n");
+    const std::string pass = test::answer_script(every_area_off("off"));
+    const auto result = test::run_tool(a.dir.path, pass);
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.out.find("The last save of this archive was interrupted, but the archive has changed since "
-                              "(it is " + std::to_string(fs::file_size(a.path)) +
-                              " bytes long, and was 12345): it is used as it is now, and the journal of that save "
-                              "is kept as GAME.PAC.velmora-journal-unplayed.\n"),
+                              "(its tables hold other bytes than that save left): it is used as it is now, and the "
+                              "journal of that save is kept as GAME.PAC.velmora-journal-unplayed.\n"),
               std::string::npos)
         << result.out;
+    EXPECT_EQ(result.err, "error: GAME.PAC has no record of its original tables (GAME.PAC.velmora); the journal of "
+                          "its last save was set aside in this start, so its tables are not taken as its original "
+                          "ones now: start the tool again to take them as they are\n");
     EXPECT_EQ(test::file_difference(a.path, original.path), "");
     EXPECT_EQ(test::folder_entries(a.dir.path), (Names{"GAME.PAC", "GAME.PAC.velmora-journal-unplayed"}));
+    const auto next = test::run_tool(a.dir.path, pass);
+    EXPECT_EQ(next.err, "error: end of input\n");
+    EXPECT_EQ(test::folder_entries(a.dir.path), (Names{"GAME.PAC", "GAME.PAC.velmora", "GAME.PAC.velmora-journal-unplayed", "VelmoraWii_off.txt"}));
 }
 
 #ifndef _WIN32

@@ -40,6 +40,7 @@ constexpr FlagOption FLAG_OPTIONS[] = {
     {"--dry-run", "--dry-run", &CommandLine::dry_run},
     {"--restore", "--restore", &CommandLine::restore},
     {"--check", "--check", &CommandLine::check},
+    {"--adopt-tables", "--adopt-tables", &CommandLine::adopt_tables},
     {"-h,--help", "--help", &CommandLine::help},
     {"-V,--version", "--version", &CommandLine::version},
 };
@@ -242,6 +243,11 @@ With the questions or with settings:
 Other:
   --restore                put the archive's original tables back from its
                            record (ARCHIVE.velmora); takes only ARCHIVE
+  --adopt-tables           take the archive's tables as they are now as its
+                           original ones, when they are neither the recorded
+                           originals nor what the tool last wrote, or the
+                           record cannot be read; the record is kept as
+                           ARCHIVE.velmora-1 (-2, ...)
   --check                  print the check code of the archive's tables as
                            they are now ("Check: ...") and write nothing;
                            takes only ARCHIVE

@@ -30,6 +30,7 @@ struct CommandLine {
     bool dry_run = false;                        // --dry-run
     bool restore = false;                        // --restore
     bool check = false;                          // --check
+    bool adopt_tables = false;                   // --adopt-tables
     std::optional<std::string> report;           // --report FILE.html
     std::optional<std::string> spoiler_json;     // --spoiler-json FILE
     bool help = false;                           // --help, -h

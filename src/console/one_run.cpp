@@ -89,10 +89,12 @@ void check_output_names(const std::string& archive_path, const CommandLine& line
                                 set_aside_journal_path(archive_path), backup_path(archive_path)};
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string& output = outputs[i].name;
-        // A journal set aside when the first name was taken is kept as well.
+        // A journal set aside when the first name was taken, and a record
+        // kept when it gave way, are kept as well.
         std::vector<std::string> needed(std::begin(kept), std::end(kept));
-        if (std::string numbered = numbered_set_aside_path_like(archive_path, output); !numbered.empty())
-            needed.push_back(std::move(numbered));
+        for (std::string numbered : {numbered_set_aside_path_like(archive_path, output),
+                                     kept_record_path_like(archive_path, output)})
+            if (!numbered.empty()) needed.push_back(std::move(numbered));
         for (const std::string& file : needed)
             if (names_one_place(output, file))
                 fatal("will not write " + shown_name(output) + ": it is " + shown_name(file) +
@@ -105,9 +107,10 @@ void check_output_names(const std::string& archive_path, const CommandLine& line
     }
 }
 
-void run_once(Console& console, const std::string& archive_path, const CommandLine& line,
+void run_once(Console& console, const std::string& archive_path, const Pass& pass, const CommandLine& line,
               const std::optional<RunOptions>& settings) {
-    Run run = start_run(archive_path, [&console](std::string_view text) { say(console, text); });
+    const Say console_say = [&console](std::string_view text) { say(console, text); };
+    Run run = start_run(archive_path, pass, console_say);
     run.options = settings_for_run(console, line, settings);
     randomize(run, [&console](std::string_view text) { warn(console, text); });
 
@@ -123,9 +126,7 @@ void run_once(Console& console, const std::string& archive_path, const CommandLi
     if (line.dry_run) {
         say(console, "Dry run: the archive was not written.");
     } else {
-        say(console, "Writing to GAME.PAC...");
-        save_game_image(run.image, archive_path);
-        say(console, "Done.");
+        write_archive(run.image, archive_path, console_say);
     }
     if (log) {
         say(console, "Writing to output log...");

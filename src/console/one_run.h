@@ -7,14 +7,14 @@
 #include <string>
 
 #include "console/command_line.h"
-#include "data/table_record.h"
+#include "pass/one_pass.h"
 #include "run/options.h"
 
 struct Console;
 
 // With `settings` the run asks nothing: its seed comes from --seed (or the
 // clock) and its log from --no-log. Without, it asks every question.
-void run_once(Console& console, const std::string& archive_path, const CommandLine& line,
+void run_once(Console& console, const std::string& archive_path, const Pass& pass, const CommandLine& line,
               const std::optional<RunOptions>& settings);
 
 // Ends the program before anything is written unless every file the run

@@ -9,7 +9,6 @@
 #include "settings/settings_file.h"
 #include "settings/settings_string.h"
 #include "run/version.h"
-#include "data/archive_lock.h"
 #include "pass/one_pass.h"
 #include "platform/platform.h"
 
@@ -27,6 +26,10 @@ Say console_say(Console& console) {
 }
 
 std::string archive_of(const CommandLine& line) { return line.archive.value_or("GAME.PAC"); }
+
+OtherTables other_tables(const CommandLine& line) {
+    return line.adopt_tables ? OtherTables::adopt : OtherTables::refuse;
+}
 
 }  // namespace
 
@@ -46,11 +49,11 @@ void run_passes(Console& console, const CommandLine& line) {
                     "This will take a while to load.> "));
             if (path.empty()) path = "GAME.PAC";
         }
-        const ArchiveLock lock = begin_pass(path, line.dry_run, console_say(console));
+        const Pass pass = begin_pass(path, line.dry_run, other_tables(line), console_say(console));
         check_output_names(path, line, std::nullopt);
         if (ask_yes_no(console, "Make a backup of the .pac file? [0-1] (Recommended if you haven't yet)> "))
-            back_up(path, line.dry_run, console_say(console));
-        run_once(console, path, line, std::nullopt);
+            back_up(path, line.dry_run, pass, console_say(console));
+        run_once(console, path, pass, line, std::nullopt);
     }
 }
 
@@ -61,10 +64,10 @@ void run_from_settings(Console& console, const CommandLine& line) {
     const std::string path = archive_of(line);
     say_banner(console);
     say(console, "Archive: " + path);
-    const ArchiveLock lock = begin_pass(path, line.dry_run, console_say(console));
+    const Pass pass = begin_pass(path, line.dry_run, other_tables(line), console_say(console));
     check_output_names(path, line, std::nullopt);
-    if (line.backup) back_up(path, line.dry_run, console_say(console));
-    run_once(console, path, line, settings);
+    if (line.backup) back_up(path, line.dry_run, pass, console_say(console));
+    run_once(console, path, pass, line, settings);
 }
 
 void restore_original_tables(Console& console, const std::string& archive_path) {

@@ -97,7 +97,7 @@ bool write_stretches(const platform::File& file, const std::vector<Stretch>& str
 
 }  // namespace
 
-void save_game_image(const GameImage& image, const std::string& archive_path) {
+std::string save_game_image(const GameImage& image, const std::string& archive_path) {
     require_regular_file(archive_path, "write");
     const std::string failed = "cannot write " + shown_name(archive_path) + ": ";
     std::error_code error;
@@ -110,10 +110,12 @@ void save_game_image(const GameImage& image, const std::string& archive_path) {
     const std::string untouched = "; " + shown_name(archive_path) + " was not written";
     require_writable_name(record_path);
     NewFile record = prepare_new_file(record_path, encode_table_record(image));
+    // Kept before anything is replaced, and left should the save fail: a copy too many is no loss.
+    const std::string kept = image.record_to_keep ? keep_record(archive_path, *image.record_to_keep) : "";
     const std::vector<Stretch> stretches = stretches_of(image, changes_of(image));
     if (stretches.empty()) {
         commit_new_file(record, untouched);
-        return;
+        return kept;
     }
     write_save_journal(archive_path, image.file_size, stretches,
                        read_table_record_file(archive_path));
@@ -137,4 +139,5 @@ void save_game_image(const GameImage& image, const std::string& archive_path) {
         undo_and_fail(archive_path, failed + reason);
     }
     remove_save_journal(archive_path);
+    return kept;
 }

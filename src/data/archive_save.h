@@ -22,5 +22,6 @@
 // stretch that differs from what the file holds now is written, so a run
 // that changed nothing restores the original tables. The file at
 // `archive_path` must still be the one that was loaded (same date, length and
-// table bytes).
-void save_game_image(const GameImage& image, const std::string& archive_path);
+// table bytes). The record in image.record_to_keep is kept first, as a new
+// file; its name is returned ("" when there is none).
+std::string save_game_image(const GameImage& image, const std::string& archive_path);

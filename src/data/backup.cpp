@@ -10,17 +10,34 @@
 #include "data/table_record.h"
 #include "platform/platform.h"
 
+namespace {
+
+// 65536 as "65,536".
+std::string with_thousands(std::int64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+}  // namespace
+
 std::string backup_path(const std::string& archive_path) { return companion_path(archive_path, ".backup"); }
 
-BackupResult make_backup(const std::string& archive_path) {
+BackupResult make_backup(const std::string& archive_path, const TableChoice& choice) {
     // The archive is read, and its record checked, before anything is created.
     GameImage image = load_game_image(archive_path);
-    const TableHistory history = start_from_original_tables(image);
-    const bool randomized = history == TableHistory::randomized_before;
+    const TableHistory history = start_from_original_tables(image, choice);
+    const bool randomized = history == TableHistory::randomized_before || history == TableHistory::restored_over;
     const std::string target = backup_path(archive_path);
     std::error_code error;
-    if (history == TableHistory::no_record || history == TableHistory::replaced) {
-        if (platform::info_at(target, true, error).kind != platform::Kind::missing)
+    if (history == TableHistory::no_record || history == TableHistory::adopted) {
+        const platform::FileInfo kept = platform::info_at(target, true, error);
+        // A file of another length cannot be a copy: no backup is said to exist that does not.
+        if (kept.kind == platform::Kind::regular && kept.size != image.file_size)
+            fatal(shown_name(target) + " is not a copy of " + shown_name(archive_path) + " (it is " +
+                  with_thousands(kept.size) + " bytes); move it away to make a backup");
+        if (kept.kind != platform::Kind::missing)
             return history == TableHistory::no_record ? BackupResult::kept_without_record
                                                       : BackupResult::kept_tables_replaced;
     }

@@ -1,5 +1,6 @@
 #include "data/companions.h"
 
+#include <string>
 #include <system_error>
 
 #include "data/sha512.h"
@@ -33,4 +34,22 @@ std::string companion_of_file(const std::string& archive_path, std::string_view 
         if (!error) return companion_path(file, suffix);
     }
     return companion_path(archive_path, suffix);
+}
+
+std::string numbered_companion_of_file(const std::string& archive_path, std::string_view suffix, int number) {
+    return companion_of_file(archive_path, std::string(suffix) + "-" + std::to_string(number));
+}
+
+int number_ending(std::string_view path) {
+    const std::string_view name = platform::file_name_of(path);
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos) return 0;
+    const std::string_view digits = name.substr(dash + 1);
+    constexpr std::size_t most_digits = 9;  // fits an int
+    if (digits.empty() || digits.size() > most_digits || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    int number = 0;
+    for (const char digit : digits) number = number * 10 + (digit - '0');
+    return number;
 }

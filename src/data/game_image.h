@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,10 @@ struct GameImage {
     platform::FileInfo loaded_as;  // which file it was at load, its date and length
     std::vector<HeldWindow> windows;  // one per table, in directory order
     std::vector<std::pair<std::int64_t, std::int64_t>> written;  // [begin, end) of each write
+    // A record the save keeps under a numbered name of its own before it
+    // writes the archive: the record that gives way to tables taken as the
+    // original ones, or the tables a restore overwrites (table_record.h).
+    std::optional<Bytes> record_to_keep;
 };
 
 // Reads the table windows of the archive; the run starts from them as they

@@ -18,6 +18,7 @@ constexpr std::uint32_t VERSION = 2;
 constexpr std::uint32_t VERSION_WITHOUT_NEW_BYTES = 1;
 // Two copies of the tables and a record: well under a megabyte.
 constexpr std::int64_t LARGEST_JOURNAL = 4 << 20;
+constexpr std::string_view UNPLAYED_SUFFIX = ".velmora-journal-unplayed";
 
 struct Journal {
     std::uint64_t version = VERSION;
@@ -68,18 +69,21 @@ void remove_durably(const std::string& path, const std::string& what_next) {
 // Why the archive does not hold what the journal's save left, or "". Marks
 // the stretches that need their old bytes back: a stretch the save never
 // reached is left alone, so a disk that refuses writes there cannot stop
-// the rest from being put back.
-std::string mismatch(const platform::File& archive, const Journal& journal, std::vector<bool>& to_write) {
-    std::error_code error;
-    const std::int64_t size = platform::size_of(archive, error);
-    if (error) return error.message();
-    if (size != journal.archive_size)
-        return "it is " + std::to_string(size) + " bytes long, and was " + std::to_string(journal.archive_size);
+// the rest from being put back. The archive's length proves nothing (another
+// program may add to an archive without touching its tables), so it is not
+// compared. A failed read is no proof either way: it ends the program with
+// the journal where it is.
+std::string mismatch(const platform::File& archive, const Journal& journal, const std::string& archive_path,
+                     const std::string& path, std::vector<bool>& to_write) {
     const bool without_new_bytes = journal.version == VERSION_WITHOUT_NEW_BYTES;
     for (const Stretch& stretch : journal.stretches) {
         Bytes now(stretch.before.size());
-        if (platform::read_at(archive, stretch.offset, now, error) != now.size() || error)
-            return error ? error.message() : "it ends too early";
+        std::error_code error;
+        const std::size_t got = platform::read_at(archive, stretch.offset, now, error);
+        if (error)
+            fatal("cannot read " + shown_name(archive_path) + " to check it against " + shown_name(path) + ": " +
+                  error.message() + "; nothing was changed: start the tool again");
+        if (got != now.size()) return "it ends before the tables that save wrote";
         // Byte by byte: a write cut short by a power loss may leave a stretch
         // part old and part new.
         for (std::size_t i = 0; i < now.size() && !without_new_bytes; ++i)
@@ -90,14 +94,48 @@ std::string mismatch(const platform::File& archive, const Journal& journal, std:
     return "";
 }
 
+// A journal of format 1 holds no new bytes, so it cannot tell what its save
+// left from a copy put back since: it is played back only when the tables it
+// gives are ones a record knows (the record before that save, or, for a
+// first save, the one that save made).
+bool old_journal_gives_known_tables(const std::string& archive_path, const Journal& journal) {
+    GameImage image = load_game_image(archive_path);
+    for (const Stretch& stretch : journal.stretches) {
+        const auto end = stretch.offset + static_cast<std::int64_t>(stretch.before.size());
+        for (HeldWindow& window : image.windows)
+            if (window.present && stretch.offset >= window.offset &&
+                end <= window.offset + static_cast<std::int64_t>(window.loaded.size()))
+                std::copy(stretch.before.begin(), stretch.before.end(),
+                          window.loaded.begin() + static_cast<std::ptrdiff_t>(stretch.offset - window.offset));
+    }
+    const std::optional<Bytes> record = journal.record ? journal.record : read_table_record_file(archive_path);
+    return record && record_knows_tables(*record, image);
+}
+
 // The first free name of "<archive>.velmora-journal-unplayed", "-2", ...
 std::string set_aside_name(const std::string& archive_path) {
-    const std::string base = set_aside_journal_path(archive_path);
-    for (int n = 1;; ++n) {
-        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    constexpr int most_set_aside = 10'000;
+    for (int n = 1; n <= most_set_aside; ++n) {
+        const std::string name = n == 1 ? set_aside_journal_path(archive_path)
+                                        : numbered_companion_of_file(archive_path, UNPLAYED_SUFFIX, n);
         std::error_code error;
-        if (platform::info_at(name, false, error).kind == platform::Kind::missing && !error) return name;
+        const platform::FileInfo info = platform::info_at(name, false, error);
+        if (error) fatal("cannot set " + shown_name(save_journal_path(archive_path)) + " aside as " +
+                         shown_name(name) + ": " + error.message());
+        if (info.kind == platform::Kind::missing) return name;
     }
+    fatal("cannot set " + shown_name(save_journal_path(archive_path)) + " aside: " +
+          std::to_string(most_set_aside) + " journals set aside stand beside it already; move some away");
+}
+
+// Before a finished save's journal is removed it is made unplayable, flushed:
+// a removal that another program delays (on Windows, a file it holds open)
+// then cannot put a complete save back.
+void make_unplayable(const std::string& path, std::error_code& error) {
+    platform::File file = platform::open_existing(path, platform::Access::read_write, error);
+    if (!file.is_open()) return;
+    const Bytes blank(MAGIC.size(), 0);
+    if (platform::write_at(file, 0, blank, error) && platform::flush_to_disk(file, error)) platform::close(file, error);
 }
 
 }  // namespace
@@ -107,19 +145,14 @@ std::string save_journal_path(const std::string& archive_path) {
 }
 
 std::string set_aside_journal_path(const std::string& archive_path) {
-    return companion_of_file(archive_path, ".velmora-journal-unplayed");
+    return companion_of_file(archive_path, UNPLAYED_SUFFIX);
 }
 
 std::string numbered_set_aside_path_like(const std::string& archive_path, const std::string& name) {
-    const std::string base = set_aside_journal_path(archive_path);
-    const std::string_view base_name = platform::file_name_of(base);
-    const std::string_view file_name = platform::file_name_of(name);
-    if (file_name.size() < base_name.size() + 2) return "";
-    const std::string_view number = file_name.substr(base_name.size() + 1);
-    if (file_name[base_name.size()] != '-' || number.front() == '0' ||
-        number.find_first_not_of("0123456789") != std::string_view::npos)
-        return "";
-    return base + "-" + std::string(number);
+    const int number = number_ending(name);
+    if (number < 2) return "";
+    std::string numbered = numbered_companion_of_file(archive_path, UNPLAYED_SUFFIX, number);
+    return platform::file_name_of(numbered) == platform::file_name_of(name) ? numbered : "";
 }
 
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
@@ -162,13 +195,18 @@ void remove_save_journal(const std::string& archive_path) {
     const std::string path = save_journal_path(archive_path);
     const std::string archive = shown_name(archive_path);
     std::error_code error;
-    if (!platform::remove_file(path, error))
+    make_unplayable(path, error);
+    if (error)
         fatal("cannot remove " + shown_name(path) + ": " + error.message() + "; " + archive +
               " was written, and the next start of the tool puts it back as it was before this save");
+    // Unplayable now: whatever becomes of its name, the save stands.
+    if (!platform::remove_file(path, error))
+        fatal("cannot remove " + shown_name(path) + ": " + error.message() + "; " + archive +
+              " was written, and the next start of the tool removes the journal");
     if (!platform::flush_folder_of(path, error))
         fatal("cannot remove " + shown_name(path) + " durably: " + error.message() + "; " + archive +
-              " was written, but should the system stop before its folder reaches the disk, the next start "
-              "of the tool puts it back as it was before this save");
+              " was written, and should the journal come back after a system stop, the next start of the tool "
+              "removes it");
 }
 
 bool save_journal_exists(const std::string& archive_path) {
@@ -196,7 +234,11 @@ Recovery recover_interrupted_save(const std::string& archive_path) {
     platform::File archive = platform::open_existing(archive_path, platform::Access::read_write, error);
     if (!archive.is_open()) fatal(failed + ": " + error.message());
     std::vector<bool> to_write;
-    if (const std::string why = mismatch(archive, *journal, to_write); !why.empty()) {
+    std::string why = mismatch(archive, *journal, archive_path, path, to_write);
+    if (why.empty() && journal->version == VERSION_WITHOUT_NEW_BYTES &&
+        !old_journal_gives_known_tables(archive_path, *journal))
+        why = "putting it back would not give tables its record knows";
+    if (!why.empty()) {
         Recovery recovery{Recovery::set_aside, set_aside_name(archive_path), why};
         if (!platform::replace_file(path, recovery.set_aside_as, error) || !platform::flush_folder_of(path, error))
             fatal("cannot set " + shown_name(path) + " aside: " + error.message());

@@ -8,16 +8,17 @@
 // touched yet: it is simply removed.
 //
 // A journal is played back only onto what its save left: every byte of every
-// stretch must hold either its old or its new value. An archive put back from
-// a copy since, or another archive under the same name, holds other bytes:
-// then the journal is set aside under a name of its own, and the archive is
-// left as it is.
+// stretch must hold either its old or its new value, whatever the archive's
+// length. An archive put back from a copy since, or another archive under the
+// same name, holds other bytes: then the journal is set aside under a name of
+// its own, and the archive is left as it is. A failed read proves nothing:
+// the program ends and the journal stays for the next start.
 //
 // The file: "VLMRJNL\0", a 32-bit format version, the archive's length, the
 // stretches (offset, length, old bytes, new bytes), then whether a record
 // existed and its bytes, sealed by the SHA-512 of all that. Format 1, of
-// earlier versions, has no new bytes: it is played back whenever the length
-// matches, as they did.
+// earlier versions, has no new bytes: it is played back only when the tables
+// it gives are ones its record knows.
 #pragma once
 
 #include <cstdint>
@@ -36,19 +37,19 @@ struct Stretch {
 std::string save_journal_path(const std::string& archive_path);
 
 // Where a journal that cannot be played back is kept; "-2", "-3", ... are
-// added when that name is taken.
+// added when that name is taken, shortened as the record's name is.
 std::string set_aside_journal_path(const std::string& archive_path);
 
-// set_aside_journal_path with the "-<number>" that ends the file name of
-// `name`, or "" when its file name is not that name and a number: the journal
-// set aside there, if `name` names a place in the journal's folder.
+// The numbered set-aside name with the number (2 or more) that ends the file
+// name of `name`, or "" when it ends in none.
 std::string numbered_set_aside_path_like(const std::string& archive_path, const std::string& name);
 
 // Writes the journal, as a new file, and flushes it and its folder to the disk.
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
                         const std::vector<Stretch>& stretches, const std::optional<Bytes>& record);
 
-// Removes the journal once the save is complete, durably.
+// Removes the journal once the save is complete, durably, after making it
+// unplayable.
 void remove_save_journal(const std::string& archive_path);
 
 // Whether anything stands at the journal's name: a save was cut short.

@@ -17,19 +17,18 @@ namespace {
 void say_table_history(TableHistory history, const Say& say) {
     if (history == TableHistory::randomized_before)
         say("The archive was randomized before; this run starts again from its original tables.");
-    if (history == TableHistory::replaced)
-        say("The archive's tables differ from the ones this tool recorded; they are taken as the "
-            "original tables.");
+    if (history == TableHistory::adopted)
+        say("As --adopt-tables asks, the archive's tables as they are now are taken as its original tables.");
 }
 
 // A journal left by an interrupted save is played back as soon as the
-// archive is locked, before anything reads it.
-void settle_interrupted_save(const std::string& path, bool dry_run, const Say& say) {
+// archive is locked, before anything reads it. True when it was set aside.
+bool settle_interrupted_save(const std::string& path, bool dry_run, const Say& say) {
     if (dry_run) {
         if (save_journal_exists(path))
             fatal("the last save of " + shown_name(path) +
                   " was interrupted; start the tool once without --dry-run to put it back");
-        return;
+        return false;
     }
     const Recovery recovery = recover_interrupted_save(path);
     if (recovery.what == Recovery::played_back)
@@ -38,25 +37,30 @@ void settle_interrupted_save(const std::string& path, bool dry_run, const Say& s
         say("The last save of this archive was interrupted, but the archive has changed since (" + recovery.why +
             "): it is used as it is now, and the journal of that save is kept as " +
             shown_name(recovery.set_aside_as) + ".");
+    return recovery.what == Recovery::set_aside;
 }
 
 }  // namespace
 
-ArchiveLock begin_pass(const std::string& archive_path, bool dry_run, const Say& say) {
-    ArchiveLock lock = lock_archive(archive_path);
-    if (!dry_run) prepare_to_write(lock, archive_path);
-    settle_interrupted_save(archive_path, dry_run, say);
-    return lock;
+Pass begin_pass(const std::string& archive_path, bool dry_run, OtherTables other_tables, const Say& say) {
+    Pass pass{lock_archive(archive_path), {other_tables, false}};
+    if (!dry_run) prepare_to_write(pass.lock, archive_path);
+    pass.tables.journal_set_aside = settle_interrupted_save(archive_path, dry_run, say);
+    if (!dry_run && pass.lock.file.is_open() && !save_journal_exists(archive_path) &&
+        repair_table_record(archive_path))
+        say(shown_name(table_record_path(archive_path)) +
+            " was damaged in one of its two copies; it is repaired from the other.");
+    return pass;
 }
 
-void back_up(const std::string& path, bool dry_run, const Say& say) {
+void back_up(const std::string& path, bool dry_run, const Pass& pass, const Say& say) {
     if (dry_run) {
         say("Dry run: no backup was made.");
         return;
     }
     say("Making backup, this might take a while...");
     const std::string backup = shown_name(backup_path(path)), archive = shown_name(path);
-    switch (make_backup(path)) {
+    switch (make_backup(path, pass.tables)) {
         case BackupResult::made: say("Done."); return;
         case BackupResult::kept_without_record:
             say(backup + " was kept: " + archive +
@@ -64,17 +68,24 @@ void back_up(const std::string& path, bool dry_run, const Say& say) {
                 " away to back up the archive as it is now.");
             return;
         case BackupResult::kept_tables_replaced:
-            say(backup + " was kept: " + archive + "'s tables differ from the ones this tool recorded. Move " +
+            say(backup + " was kept: " + archive + "'s tables are taken as they are with --adopt-tables. Move " +
                 backup + " away to back up the archive as it is now.");
             return;
     }
 }
 
-Run start_run(const std::string& archive_path, const Say& say) {
+Run start_run(const std::string& archive_path, const Pass& pass, const Say& say) {
     Run run{load_game_image(archive_path), {}, {}, {}, {}, {}, {}};
-    say_table_history(start_from_original_tables(run.image), say);
+    say_table_history(start_from_original_tables(run.image, pass.tables), say);
     run.progress = say;
     return run;
+}
+
+void write_archive(const GameImage& image, const std::string& archive_path, const Say& say) {
+    say("Writing to GAME.PAC...");
+    const std::string kept = save_game_image(image, archive_path);
+    say("Done.");
+    if (!kept.empty()) say("The earlier record of the original tables is kept as " + shown_name(kept) + ".");
 }
 
 void randomize(Run& run, const Say& warn) {
@@ -87,27 +98,26 @@ void randomize(Run& run, const Say& warn) {
 }
 
 void restore_original_tables(const std::string& archive_path, const Say& say) {
-    const ArchiveLock lock = begin_pass(archive_path, false, say);
+    const Pass pass = begin_pass(archive_path, false, OtherTables::restore, say);
     GameImage image = load_game_image(archive_path);
     const std::string name = shown_name(archive_path);
-    switch (start_from_original_tables(image)) {
-        case TableHistory::no_record:
-            fatal(name + " has no record of its original tables (" + shown_name(table_record_path(archive_path)) +
-                  "): this tool has not saved it, or the record was moved away; nothing was restored");
-        case TableHistory::replaced:
-            fatal(name + "'s tables differ from the ones this tool recorded; nothing was restored");
-        case TableHistory::original:
-            say(name + " holds its original tables already.");
-            return;
-        case TableHistory::randomized_before: {
-            platform::HeldInterruptions held;
-            say("Restoring the original tables of " + name + "...");
-            save_game_image(image, archive_path);
-            say("Done.");
-            platform::release_interruptions();
-            return;
-        }
+    const TableHistory history = start_from_original_tables(image, pass.tables);
+    if (history == TableHistory::no_record)
+        fatal(name + " has no record of its original tables (" + shown_name(table_record_path(archive_path)) +
+              "): this tool has not saved it, or the record was moved away; nothing was restored");
+    if (history == TableHistory::original) {
+        say(name + " holds its original tables already.");
+        return;
     }
+    platform::HeldInterruptions held;
+    if (history == TableHistory::restored_over)
+        say(name + "'s tables differ from the ones this tool recorded; they are kept in a record of their own "
+                   "before the recorded original tables are put back.");
+    say("Restoring the original tables of " + name + "...");
+    const std::string kept = save_game_image(image, archive_path);
+    say("Done.");
+    if (!kept.empty()) say("The tables it held are kept as " + shown_name(kept) + ".");
+    platform::release_interruptions();
 }
 
 std::string archive_check_code(const std::string& archive_path) {

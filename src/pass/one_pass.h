@@ -19,18 +19,31 @@
 // Hands on one line for the player: progress, or what a step found.
 using Say = std::function<void(std::string_view line)>;
 
-// Locks the archive, readies it for writing (unless `dry_run`) and plays back
-// or sets aside the journal of an interrupted save, saying which. A dry run
-// writes nothing, so a journal stops it instead.
-ArchiveLock begin_pass(const std::string& archive_path, bool dry_run, const Say& say);
+// A pass holds the archive's lock throughout, and knows what it may do with
+// tables its record does not know.
+struct Pass {
+    ArchiveLock lock;
+    TableChoice tables;
+};
+
+// Locks the archive, readies it for writing (unless `dry_run`), plays back
+// or sets aside the journal of an interrupted save, saying which, and repairs
+// a record of which one copy is damaged. A dry run writes nothing, so a
+// journal stops it instead. `other_tables` is what the pass does with tables
+// that match neither state the record knows.
+Pass begin_pass(const std::string& archive_path, bool dry_run, OtherTables other_tables, const Say& say);
 
 // "Making backup, this might take a while..." and the backup, or why an
 // earlier one was kept.
-void back_up(const std::string& archive_path, bool dry_run, const Say& say);
+void back_up(const std::string& archive_path, bool dry_run, const Pass& pass, const Say& say);
 
 // Loads the archive and starts from its original tables, saying when they are
 // not the ones in the file; progress lines go to `say` as the run goes.
-Run start_run(const std::string& archive_path, const Say& say);
+Run start_run(const std::string& archive_path, const Pass& pass, const Say& say);
+
+// "Writing to GAME.PAC...", the save, "Done.", and where a record that gave
+// way was kept.
+void write_archive(const GameImage& image, const std::string& archive_path, const Say& say);
 
 // Seeds the run from its options, which must be set, and randomizes every
 // enabled area in memory. `warn` gets the warning for an archive in which

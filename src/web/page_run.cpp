@@ -39,9 +39,9 @@ PageResult run_in_page(const PageRequest& request) {
         const RunOptions settings = decode_settings(request.settings);
         const std::string& path = request.archive;
         say("Archive: " + path);
-        const ArchiveLock lock = begin_pass(path, request.dry_run, say);
-        if (request.backup) back_up(path, request.dry_run, say);
-        Run run = start_run(path, say);
+        const Pass pass = begin_pass(path, request.dry_run, OtherTables::refuse, say);
+        if (request.backup) back_up(path, request.dry_run, pass, say);
+        Run run = start_run(path, pass, say);
         run.options = settings;
         run.options.seed = request.seed.empty() ? time_seed_text() : request.seed;
         run.options.save_log = true;
@@ -52,9 +52,7 @@ PageResult run_in_page(const PageRequest& request) {
         if (request.dry_run) {
             say("Dry run: the archive was not written.");
         } else {
-            say("Writing to GAME.PAC...");
-            save_game_image(run.image, path);
-            say("Done.");
+            write_archive(run.image, path, say);
         }
         result.settings = encode_settings(run.options);
         result.seed = run.options.seed;
