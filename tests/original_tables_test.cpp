@@ -463,6 +463,56 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
     EXPECT_EQ(test::folder_entries(a.dir.path), (Names{"GAME.PAC", "GAME.PAC.velmora", "GAME.PAC.velmora-journal-unplayed", "VelmoraWii_off.txt"}));
 }
 
+// A journal of format 1, as version 1.6 wrote it: the old bytes of each
+// stretch, no new ones, and the record before the save.
+Bytes format_one_journal(std::int64_t archive_size, const std::vector<Stretch>& stretches, const Bytes& record) {
+    Bytes out{'V', 'L', 'M', 'R', 'J', 'N', 'L', 0};
+    put_number(out, 1, 4);
+    put_number(out, static_cast<std::uint64_t>(archive_size), 8);
+    put_number(out, stretches.size(), 4);
+    for (const Stretch& stretch : stretches) {
+        put_number(out, static_cast<std::uint64_t>(stretch.offset), 8);
+        put_number(out, stretch.before.size(), 4);
+        put_bytes(out, stretch.before);
+    }
+    put_number(out, 1, 1);
+    put_number(out, record.size(), 8);
+    put_bytes(out, record);
+    seal(out);
+    return out;
+}
+
+// A format-1 journal cannot tell what its save left from a copy put back
+// since: it is played back only when the tables it gives are the ones its
+// record says were written, and set aside otherwise, leaving no mix.
+TEST(OriginalTablesTest, AJournalOfTheEarlierFormatIsPlayedBackOnlyWhenItGivesTablesItsRecordKnows) {
+    Archive original, first, second;
+    settings_run(first, "first");
+    settings_run(second, "second");
+    const std::string record = test::read_file(first.dir / "GAME.PAC.velmora");
+    // A re-roll from "first" to "second" cut short after its first stretch.
+    const std::int64_t length = TABLE_DIRECTORY[0].length;
+    const std::string before = file_bytes(first.path, WEAPON_TABLE, length);
+    const std::string after = file_bytes(second.path, WEAPON_TABLE, length);
+    ASSERT_NE(before, after);
+    const Bytes journal = format_one_journal(static_cast<std::int64_t>(fs::file_size(first.path)),
+                                             {Stretch{WEAPON_TABLE, Bytes(before.begin(), before.end()), {}}},
+                                             Bytes(record.begin(), record.end()));
+    for (const bool copy_put_back : {false, true}) {
+        Archive a;
+        fs::copy_file(copy_put_back ? original.path : first.path, a.path, fs::copy_options::overwrite_existing);
+        fs::copy_file(second.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
+        std::fstream(a.path, std::ios::in | std::ios::out | std::ios::binary).seekp(WEAPON_TABLE) << after;
+        test::write_file(a.dir / "GAME.PAC.velmora-journal", std::string(journal.begin(), journal.end()));
+
+        const auto result = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
+        EXPECT_EQ(result.exit_code, 0) << copy_put_back << ": " << result.err;
+        EXPECT_EQ(result.out.find(PLAYED_BACK) != std::string::npos, !copy_put_back) << result.out;
+        EXPECT_EQ(fs::exists(a.dir / "GAME.PAC.velmora-journal-unplayed"), copy_put_back);
+        EXPECT_EQ(test::file_difference(a.path, original.path), "") << copy_put_back;
+    }
+}
+
 #ifndef _WIN32
 
 // Archives whose names leave no room for the suffixes of their companion
@@ -490,6 +540,25 @@ TEST(OriginalTablesTest, ArchivesWithLongNamesAreBackedUpAndReRolled) {
 }
 
 // A console that cannot be written ends the run before anything is saved.
+// A journal set aside beside an archive whose name leaves no room for the
+// numbered set-aside names gets a shortened one, as the record does; the
+// start neither fails on nor loops over names that cannot be made.
+TEST(OriginalTablesTest, NumberedSetAsideNamesOfLongArchiveNamesAreShortened) {
+    const std::string name = std::string(236, 'g') + ".PAC";
+    Archive a(name);
+    test::write_file(a.dir / companion_path(name, ".velmora-journal-unplayed"), "set aside before");
+    write_save_journal(a.path.string(), 12345, {Stretch{WEAPON_TABLE, Bytes{1, 2, 3}, Bytes{4, 5, 6}}},
+                       std::nullopt);
+    const auto result = test::run_tool(a.dir.path, "", {name, "--restore"});
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string numbered = companion_path(name, ".velmora-journal-unplayed-2");
+    EXPECT_LE(numbered.size(), 255U);
+    EXPECT_NE(result.out.find("the journal of that save is kept as " + numbered + "."), std::string::npos)
+        << result.out;
+    EXPECT_TRUE(fs::exists(a.dir / numbered));
+    EXPECT_FALSE(fs::exists(a.dir / companion_path(name, ".velmora-journal")));
+}
+
 TEST(OriginalTablesTest, AConsoleThatCannotBeWrittenStopsTheRunFirst) {
     for (const std::string target : {"/dev/full", "&-"}) {
         // Node.js opens a closed standard stream on /dev/null before the
