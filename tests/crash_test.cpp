@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "archive_maker.h"
+#include "data/lock_file.h"
+#include "data/save_journal.h"
 #include "data/table_directory.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -141,6 +143,12 @@ struct HeldTool {
     }
 };
 
+// The name of the lock file of `archive`, which the refusal names.
+std::string lock_name_of(const fs::path& archive) {
+    std::error_code error;
+    return std::string(platform::file_name_of(lock_file_path(archive.string(), error)));
+}
+
 // Whether some process holds the archive's lock.
 bool archive_locked(const fs::path& archive) {
     std::error_code error;
@@ -215,7 +223,8 @@ TEST(CrashTest, AKillAtAnyWriteLeavesTheArchiveOldOrNewAndARerollEqualsTheDirect
             const auto meanwhile = test::run_tool(dir.path, reroll_script);
             EXPECT_EQ(meanwhile.err,
                       "error: another run of velmora-randomizer is working on GAME.PAC; nothing was done: start "
-                      "again once it has finished\n")
+                      "again once it has finished; if no run is working on it, remove " +
+                          lock_name_of(dir / "GAME.PAC") + " beside it\n")
                 << point.line;
             EXPECT_EQ(tables_of(dir / "GAME.PAC"), tables_then) << point.line;
             ++refused;
@@ -290,12 +299,11 @@ TEST(CrashTest, FailuresOfTheLastStepsSayWhatHappenedAndWhatComesNext) {
          "error: cannot write GAME.PAC.velmora: Permission denied; GAME.PAC was not written\n", false, false},
         {"the journal's removal", journal_removal,
          "error: cannot remove GAME.PAC.velmora-journal: Permission denied; GAME.PAC was written, and the next "
-         "start of the tool puts it back as it was before this save\n",
-         true, true},
+         "start of the tool removes the journal\n",
+         true, false},
         {"the flush of the journal's removal", folder_flush,
-         "error: cannot remove GAME.PAC.velmora-journal durably: Permission denied; GAME.PAC was written, but "
-         "should the system stop before its folder reaches the disk, the next start of the tool puts it back as "
-         "it was before this save\n",
+         "error: cannot remove GAME.PAC.velmora-journal durably: Permission denied; GAME.PAC was written, and "
+         "should the journal come back after a system stop, the next start of the tool removes it\n",
          true, false},
     };
     test::TempDir dir;
@@ -318,6 +326,46 @@ TEST(CrashTest, FailuresOfTheLastStepsSayWhatHappenedAndWhatComesNext) {
             << c.name;
         EXPECT_FALSE(fs::exists(dir / "GAME.PAC.velmora-journal")) << c.name;
     }
+}
+
+// A read that fails while the journal of an interrupted save is checked
+// proves nothing about the archive: the start ends with the error, the
+// journal stays, nothing is written, and the next start plays it back.
+TEST(CrashTest, AReadErrorWhileTheJournalIsCheckedLeavesItForTheNextStart) {
+    if (!strace_installed()) GTEST_SKIP() << "strace is not installed, so no read can be made to fail";
+    test::TempDir original_dir, dir;
+    reset(original_dir.path);
+    reset(dir.path);
+    const fs::path archive = dir / "GAME.PAC";
+    std::string tables(64, '\0');
+    {
+        std::fstream stream(archive, std::ios::in | std::ios::out | std::ios::binary);
+        stream.seekg(WEAPON_TABLE);
+        stream.read(tables.data(), 64);
+        std::string written = tables;
+        written[10] ^= 0x5A;
+        write_save_journal(archive.string(), static_cast<std::int64_t>(fs::file_size(archive)),
+                           {Stretch{WEAPON_TABLE, Bytes(tables.begin(), tables.end()), Bytes(written.begin(), written.end())}},
+                           std::nullopt);
+        stream.seekp(WEAPON_TABLE);
+        stream.write(written.data(), 64);  // the save had written its stretch
+    }
+    const std::string journal = test::read_file(dir / "GAME.PAC.velmora-journal");
+    const Ended failed = run_in(dir.path,
+                                "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -P \"" + archive.string() +
+                                    "\" -e trace=pread64 -e inject=pread64:error=EIO:when=1 " VELMORA_BINARY,
+                                "\n");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "error: cannot read GAME.PAC to check it against GAME.PAC.velmora-journal: "
+                          "Input/output error; nothing was changed: start the tool again\n");
+    EXPECT_EQ(test::read_file(dir / "GAME.PAC.velmora-journal"), journal);
+    EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"GAME.PAC", "GAME.PAC.velmora-journal"}));
+
+    const auto next = test::run_tool(dir.path, "\n");
+    EXPECT_NE(next.out.find("The last save of this archive was interrupted; the archive is back as it was before it."),
+              std::string::npos)
+        << next.out;
+    EXPECT_EQ(test::file_difference(archive, original_dir / "GAME.PAC"), "");
 }
 
 }  // namespace

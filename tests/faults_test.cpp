@@ -32,7 +32,9 @@
 #include <vector>
 
 #include "archive_maker.h"
+#include "data/lock_file.h"
 #include "data/table_directory.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -49,11 +51,12 @@ const std::string FIRST_RUN_PROMPT = "Allow Randomized Equipment? [0-1]> ";
 const std::string LOG_PROMPT = "Save Output Log? [0-1]> ";
 constexpr auto PATIENCE = 60s;  // no step of a run comes near this, even under the sanitizers
 
-// The tool's temporary files in `folder`.
+// The tool's temporary files in `folder`; not its lock files, which a run
+// makes at its start, and which one ended by a signal leaves for the next.
 std::vector<std::string> temporaries_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const std::string& name : test::folder_entries(folder))
-        if (name.rfind(".velmora-", 0) == 0) names.push_back(name);
+        if (name.rfind(".velmora-", 0) == 0 && !is_lock_file_name(name)) names.push_back(name);
     return names;
 }
 
@@ -528,11 +531,15 @@ TEST(FaultsTest, ARunHeldAtItsLastQuestionKeepsEveryOtherRunAway) {
                    (io / std::to_string(i)).string() + "\" &";
     command += " wait; }";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    // Through either name, the lock file of the one file.
+    std::error_code error;
+    const std::string lock_name(platform::file_name_of(lock_file_path((f.dir / "GAME.PAC").string(), error)));
     for (std::size_t i = 0; i < others.size(); ++i) {
         const std::string name = others[i].rfind("LINK.PAC", 0) == 0 ? "LINK.PAC" : "GAME.PAC";
         EXPECT_EQ(test::read_file(io / std::to_string(i)),
                   "error: another run of velmora-randomizer is working on " + name +
-                      "; nothing was done: start again once it has finished\n")
+                      "; nothing was done: start again once it has finished; if no run is working on it, remove " +
+                      lock_name + " beside it\n")
             << others[i];
     }
     EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC", f.archive), "");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive_maker.h"
+#include "data/lock_file.h"
 #include "data/save_journal.h"
 #include "data/table_directory.h"
 #include "platform/platform.h"
@@ -28,9 +29,13 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 constexpr std::uint32_t ARCHIVE_SEED = 13;
-const std::string BUSY =
-    "error: another run of velmora-randomizer is working on GAME.PAC; nothing was done: start again once it "
-    "has finished\n";
+// The refusal of GAME.PAC at `archive`, which names its lock file.
+std::string busy(const fs::path& archive) {
+    std::error_code error;
+    return "error: another run of velmora-randomizer is working on GAME.PAC; nothing was done: start again once it "
+           "has finished; if no run is working on it, remove " +
+           std::string(platform::file_name_of(lock_file_path(archive.string(), error))) + " beside it\n";
+}
 const std::string SETTINGS = "[equipment]\nenabled = true\nweapon_variance = 0.5\n[prices]\nenabled = true\n";
 
 struct Archive {
@@ -74,7 +79,7 @@ TEST(FileHandlingTest, ARunRefusesAnArchiveThatAnotherRunHolds) {
                                   std::vector<std::string>{"GAME.PAC"}}) {
         const auto result = test::run_tool(a.dir.path, "1\n", arguments);
         EXPECT_EQ(result.exit_code, 1) << arguments.back();
-        EXPECT_EQ(result.err, BUSY) << arguments.back();
+        EXPECT_EQ(result.err, busy(a.path)) << arguments.back();
         EXPECT_EQ(test::file_difference(a.path, original.path), "");
         EXPECT_EQ(test::folder_entries(a.dir.path), entries);
     }
@@ -190,10 +195,21 @@ TEST(FileHandlingTest, LaterSetAsideJournalsAreNamedByANumber) {
 
 // Without a record the tool cannot know that the archive's tables are the
 // original ones: a backup that is already there may be the only untouched
-// copy, and it is kept. The run goes on.
+// copy, and it is kept. The run goes on. A file there that cannot be a copy
+// of the archive, being of another length, is no backup: the run stops
+// rather than let the player believe there is one.
 TEST(FileHandlingTest, ABackupIsKeptWhenTheArchiveHasNoRecord) {
     Archive a;
-    test::write_file(a.dir / "GAME.PAC.backup", "the only untouched copy");
+    test::write_file(a.dir / "GAME.PAC.backup", "not a copy of anything");
+    const auto refused = test::run_tool(a.dir.path, "", a.run("x", {"--backup"}));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "error: GAME.PAC.backup is not a copy of GAME.PAC (it is 22 bytes); move it away to "
+                           "make a backup\n");
+    EXPECT_EQ(test::folder_entries(a.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup"}));
+
+    std::string untouched = test::read_file(a.path);
+    untouched[0] ^= 1;  // some other copy of the same length
+    test::write_file(a.dir / "GAME.PAC.backup", untouched);
     const auto result = test::run_tool(a.dir.path, "", a.run("x", {"--backup"}));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.out.find("Making backup, this might take a while...\n"
@@ -202,7 +218,7 @@ TEST(FileHandlingTest, ABackupIsKeptWhenTheArchiveHasNoRecord) {
                               "is now.\n"),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(test::read_file(a.dir / "GAME.PAC.backup"), "the only untouched copy");
+    EXPECT_TRUE(test::read_file(a.dir / "GAME.PAC.backup") == untouched);
     EXPECT_TRUE(test::read_file(a.path) == direct_run("x"));
 }
 
@@ -331,7 +347,7 @@ TEST(FileHandlingTest, RunsStartedTogetherNeverMixTheirWork) {
                 ++saved;
             } else {
                 EXPECT_EQ(status, "1\n") << round << " " << i;
-                EXPECT_EQ(test::read_file(out + ".err"), BUSY) << round << " " << i;
+                EXPECT_EQ(test::read_file(out + ".err"), busy(a.path)) << round << " " << i;
             }
         }
         EXPECT_GE(saved, 1) << round;

@@ -175,6 +175,12 @@ void interrupted_save(const Archive& a, const Archive& target) {
     }
 }
 
+// Over an existing file (MinGW's copy_file refuses to overwrite one).
+void replace_with_copy(const fs::path& from, const fs::path& to) {
+    fs::remove(to);
+    fs::copy_file(from, to);
+}
+
 void append_bytes(const fs::path& file, std::size_t count) {
     std::ofstream(file, std::ios::binary | std::ios::app) << std::string(count, '\x7f');
 }
@@ -218,7 +224,7 @@ TEST(OriginalTablesTest, TheOriginalTablesAreNeverLost) {
          true, {"--backup"}, "", PLAYED_BACK, 4096},
         {"a randomized archive copied over it",
          [](const Archive& a, const Archive& elsewhere) {
-             fs::copy_file(elsewhere.path, a.path, fs::copy_options::overwrite_existing);
+             replace_with_copy(elsewhere.path, a.path);
          },
          false, {}, refused, ""},
         {"a table byte changed by another program",
@@ -246,7 +252,7 @@ TEST(OriginalTablesTest, TheOriginalTablesAreNeverLost) {
     for (const Case& c : cases) {
         Archive a;
         if (!c.from_original) {
-            fs::copy_file(first.path, a.path, fs::copy_options::overwrite_existing);
+            replace_with_copy(first.path, a.path);
             fs::copy_file(first.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
         }
         c.spoil(a, other);
@@ -301,7 +307,7 @@ TEST(OriginalTablesTest, TheOriginalTablesAreNeverLost) {
     // --restore over tables the record does not know: they are kept in a
     // record of their own first, from which they can be restored in turn.
     Archive a;
-    fs::copy_file(other.path, a.path, fs::copy_options::overwrite_existing);
+    replace_with_copy(other.path, a.path);
     fs::copy_file(first.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
     const auto restored = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
     EXPECT_EQ(restored.exit_code, 0) << restored.err;
@@ -500,7 +506,7 @@ TEST(OriginalTablesTest, AJournalOfTheEarlierFormatIsPlayedBackOnlyWhenItGivesTa
                                              Bytes(record.begin(), record.end()));
     for (const bool copy_put_back : {false, true}) {
         Archive a;
-        fs::copy_file(copy_put_back ? original.path : first.path, a.path, fs::copy_options::overwrite_existing);
+        replace_with_copy(copy_put_back ? original.path : first.path, a.path);
         fs::copy_file(second.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
         std::fstream(a.path, std::ios::in | std::ios::out | std::ios::binary).seekp(WEAPON_TABLE) << after;
         test::write_file(a.dir / "GAME.PAC.velmora-journal", std::string(journal.begin(), journal.end()));

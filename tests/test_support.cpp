@@ -128,9 +128,11 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        // The Node.js build's lock, left where a run could not remove it (a
-        // folder made read-only under it, a kill): the next run takes it over.
-        if (tool_is_node_build() && name.rfind(".velmora-lock-", 0) == 0) continue;
+        // A run's lock file, left where the run could not remove it (a folder
+        // made read-only under it, a kill, a signal): the next run takes it
+        // over. LockTest checks with the whole listing that a run that ends
+        // leaves none.
+        if (name.rfind(".velmora-lock-", 0) == 0) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());

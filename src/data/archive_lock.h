@@ -3,16 +3,20 @@
 // both, which the next run would take for the original tables. So a run
 // locks the archive file itself before it reads anything and holds the lock
 // until its last file is written; a second run is refused at once and touches
-// nothing. Under the lock, the run clears what killed runs left beside the
-// archive: temporaries no run holds.
+// nothing. The lock is the system's lock on the open file where there is one
+// and the archive's lock file (data/lock_file.h), which every build takes.
+// Under the lock, the run clears what killed runs left beside the archive:
+// temporaries no run holds, and stale lock files.
 #pragma once
 
 #include <string>
 
+#include "data/lock_file.h"
 #include "platform/platform.h"
 
 struct ArchiveLock {
-    platform::File file;  // the lock lasts as long as this stays open
+    platform::File file;  // the system's lock lasts as long as this stays open
+    LockFile lock_file;   // released first, as it is declared last
 };
 
 // Ends the program when another run holds the archive's lock. An archive

@@ -20,6 +20,7 @@ std::string reason_of(std::errc code) { return std::make_error_code(code).messag
     platform::close(file.file, ignored);
     if (!file.temporary.empty()) platform::remove_file(file.temporary, ignored);
     file.temporary.clear();
+    release_lock_file(file.lock);
     fatal(message);
 }
 
@@ -40,14 +41,30 @@ bool still_named(const platform::File& file, const std::string& name) {
     return !error && platform::same_file(opened, platform::info_at(name, false, error)) && !error;
 }
 
+// Both locks of the temporary open as `file` under `name`, the system's and
+// its lock file, each of which another run may hold; then the name is checked
+// again. False, with no error, when another run holds one of them or has
+// taken the temporary away.
+bool lock_temporary(const platform::File& file, const std::string& name, LockFile& lock,
+                    std::error_code& error) {
+    if (!platform::try_lock(file, error)) return false;
+    std::string lock_path;
+    if (take_lock_file(name, lock, lock_path, error) != LockTaken::locked) return false;
+    if (still_named(file, name)) return true;
+    release_lock_file(lock);
+    return false;
+}
+
 }  // namespace
 
 NewFile::NewFile(NewFile&& other) noexcept
     : target(std::move(other.target)),
       temporary(std::exchange(other.temporary, {})),
       file(std::move(other.file)),
+      lock(std::move(other.lock)),
       committed(other.committed) {}
 
+// The lock file goes after the body, once the temporary is removed.
 NewFile::~NewFile() {
     if (committed || temporary.empty()) return;
     std::error_code ignored;
@@ -68,8 +85,12 @@ NewFile start_new_file(const std::string& target) {
             if (error != std::errc::file_exists) break;
             continue;
         }
-        if (!platform::try_lock(created, error) || !still_named(created, name)) {
-            if (error) break;
+        if (!lock_temporary(created, name, file.lock, error)) {
+            if (error) {
+                std::error_code ignored;
+                platform::remove_file(name, ignored);
+                break;
+            }
             continue;  // taken away as litter before it was locked: it is gone
         }
         file.file = std::move(created);
@@ -97,6 +118,7 @@ void commit_new_file(NewFile& file, std::string_view after_failure) {
     // Flushed before: closing now can only let go of the lock.
     std::error_code ignored;
     platform::close(file.file, ignored);
+    release_lock_file(file.lock);
     if (!platform::flush_folder_of(file.target, error))
         fatal("cannot write " + shown_name(file.target) + ": " + error.message() + std::string(after_failure));
 }
@@ -122,13 +144,16 @@ void remove_litter(const std::string& path) {
     const std::string folder(platform::folder_part_of(path));
     std::error_code error;
     for (const std::string& name : platform::folder_entries(folder, error)) {
+        if (is_lock_file_name(name)) remove_stale_lock_file(folder + name);
         if (!is_temporary_name(name)) continue;
         const std::string temporary = folder + name;
-        // Only a regular file that no living run holds: the lock is taken
-        // before the name is checked, so a run that has just made it keeps it.
+        // Only a regular file that no living run of any build holds: the
+        // locks are taken before the name is checked, so a run that has just
+        // made it keeps it. Its lock file, stale or this run's, goes with it.
         platform::File file = platform::open_own_file(temporary, error);
         if (!file.is_open() || platform::info_of(file, error).kind != platform::Kind::regular || error) continue;
-        if (!platform::try_lock(file, error) || !still_named(file, temporary)) continue;
+        LockFile lock;
+        if (!lock_temporary(file, temporary, lock, error)) continue;
         platform::remove_file(temporary, error);
     }
 }

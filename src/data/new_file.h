@@ -5,8 +5,9 @@
 // A temporary gets a short random name of its own (".velmora-XXXXXXXX.tmp"),
 // is created only if no file has that name, and is removed on every failure,
 // so the tool never touches a file it did not make. While it lives, the run
-// that made it holds its lock: a temporary nobody holds was left by a run
-// that was killed, and the next run beside it removes it (remove_litter).
+// that made it holds its lock, the system's and its lock file
+// (data/lock_file.h): a temporary nobody holds was left by a run that was
+// killed, and the next run beside it removes it (remove_litter).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "data/game_image.h"
+#include "data/lock_file.h"
 #include "platform/platform.h"
 
 struct NewFile {
@@ -29,6 +31,7 @@ struct NewFile {
     std::string target;
     std::string temporary;
     platform::File file;  // open, and locked, until committed or removed
+    LockFile lock;        // the temporary's lock file, held as long
     bool committed = false;
 };
 
@@ -48,8 +51,9 @@ NewFile prepare_new_file(const std::string& target, std::span<const std::uint8_t
 // Whether `name` is one of the tool's temporaries by its name.
 bool is_temporary_name(std::string_view name);
 
-// Removes the temporaries beside `path` that no run holds any more: what a
-// killed run left. Anything else named like them stays.
+// Removes the temporaries beside `path` that no run holds any more (neither
+// the system's lock nor its lock file is held) and the stale lock files
+// there: what killed runs left. Anything else named like them stays.
 void remove_litter(const std::string& path);
 
 // A user's file read whole (a settings file): a link is followed; a missing

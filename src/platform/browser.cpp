@@ -447,6 +447,21 @@ bool try_lock(const File& file, std::error_code& error) {
     return folder().lock_held || (entry && entry->made_by_run);
 }
 
+// The page's Web Lock is the run's one lock: no lock file is made, and the
+// page is no process of the machine the folder lies on.
+bool keeps_lock_files() { return false; }
+ProcessIdentity this_process() { return {}; }
+bool process_lives(std::uint64_t, std::uint64_t& start) {
+    start = 0;
+    return false;
+}
+std::string host_name() { return {}; }
+bool move_to_free_name(const std::string&, const std::string&, std::error_code& error) {
+    error = code(ENOTSUP);
+    return false;
+}
+std::int64_t time_now() { return folder().clock; }
+
 bool replace_file(const std::string& from, const std::string& to, std::error_code& error) {
     if (holds_nul(from, error) || holds_nul(to, error)) return false;
     const std::shared_ptr<Entry> entry = find(from);

@@ -3,6 +3,7 @@
 // "\" and a drive's ":" on Windows), and what an open file is.
 #include "platform/platform.h"
 
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -81,6 +82,34 @@ File& File::operator=(File&& other) noexcept {
 File::~File() {
     std::error_code ignored;
     close(*this, ignored);
+}
+
+namespace {
+
+// The platform's own failures, for which POSIX has no word: so far one, a
+// file that another program holds open without sharing it (Windows).
+constexpr int HELD_BY_ANOTHER_PROGRAM = 1;
+
+class PlatformErrors : public std::error_category {
+public:
+    const char* name() const noexcept override { return "velmora-platform"; }
+    std::string message(int code) const override {
+        return code == HELD_BY_ANOTHER_PROGRAM ? "another program is using it" : "unknown platform error";
+    }
+};
+
+const std::error_category& platform_errors() {
+    static const PlatformErrors category;
+    return category;
+}
+
+}  // namespace
+
+// Declared where it is made (windows.cpp): the rest of the tool only asks.
+std::error_code another_program_holds_it() { return {HELD_BY_ANOTHER_PROGRAM, platform_errors()}; }
+
+bool held_by_another_program(const std::error_code& error) {
+    return error == another_program_holds_it();
 }
 
 }  // namespace platform

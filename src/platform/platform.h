@@ -134,12 +134,11 @@ CopyResult copy_file_data(const File& from, const File& to, std::error_code& err
 // An exclusive lock on the file, held until it is closed, against every other
 // process that asks for it (by any of the file's names): false, with no
 // error, when another process holds it. It locks no byte that anyone reads
-// or writes.
+// or writes. (Node.js has no file locks: there it always succeeds, and the
+// lock file, data/lock_file.h, is the lock. In the browser the page holds a
+// Web Lock named after the archive for the whole run, and every lock the run
+// asks for is answered from it.)
 bool try_lock(const File& file, std::error_code& error);
-// (Under Node.js, which has no file locks, a lock is a hidden file of its own,
-// ".velmora-lock-" and a digest, in the locked file's folder while it is held.
-// In the browser the page holds a Web Lock named after the archive for the
-// whole run, and every lock the run asks for is answered from it.)
 
 // Renames `from` over `to` in one step, durably: after it, either name holds
 // a whole file. Both lie in the same folder.
@@ -151,6 +150,48 @@ bool remove_file(const std::string& path, std::error_code& error);
 // The names of the entries of the folder that `folder_part` (as
 // folder_part_of gives it) stands for.
 std::vector<std::string> folder_entries(const std::string& folder_part, std::error_code& error);
+// Makes the folder `path` in its existing parent. `made` is false when a
+// folder was there already, which is no failure.
+bool make_folder(const std::string& path, bool& made, std::error_code& error);
+// Removes a folder, which must be empty.
+bool remove_empty_folder(const std::string& path, std::error_code& error);
+
+// --- What lock files need ----------------------------------------------------------
+
+// Whether a lock is also a lock file beside the locked file: in every build
+// but the web page's, whose Web Lock is the one lock of its run.
+bool keeps_lock_files();
+
+// A process of this machine: its id, and when it started (in the system's
+// own units: clock ticks since the boot on Linux, a FILETIME on Windows; 0
+// where the system does not tell), which tells it from a later process that
+// got the same id.
+struct ProcessIdentity {
+    std::uint64_t id = 0;
+    std::uint64_t start = 0;
+};
+ProcessIdentity this_process();
+// Whether the process with this id lives; `start` gets its start time, or 0
+// where unknown. A process that has ended but not been waited for counts as
+// gone.
+bool process_lives(std::uint64_t id, std::uint64_t& start);
+std::string host_name();
+
+// Gives the file at `from` the name `to` and takes away its old name, only if
+// nothing has that name yet (file_exists otherwise): a hard link then the old
+// name removed on POSIX, a rename that replaces nothing on Windows. Both
+// lie in the same folder. A file system without hard links (FAT) fails with
+// operation_not_permitted or operation_not_supported where the system has no
+// other way.
+bool move_to_free_name(const std::string& from, const std::string& to, std::error_code& error);
+
+// The time now, in the units of FileInfo::modified.
+std::int64_t time_now();
+#ifdef _WIN32
+inline constexpr std::int64_t MODIFIED_UNITS_PER_SECOND = 10'000'000;  // a FILETIME's 100 ns
+#else
+inline constexpr std::int64_t MODIFIED_UNITS_PER_SECOND = 1'000'000'000;
+#endif
 
 // --- Interruptions ---------------------------------------------------------------
 
@@ -208,5 +249,10 @@ void wait_for_enter(std::ostream& out);
 // A NUL byte would end the name early at the system call, so the tool would
 // work on another file than the one named: such a path is refused.
 bool holds_nul(std::string_view path, std::error_code& error);
+
+// Whether a failure is another program holding the file open without sharing
+// it, still so after a few seconds of retries; its message reads "another
+// program is using it". Only Windows has such holds: false elsewhere.
+bool held_by_another_program(const std::error_code& error);
 
 }  // namespace platform

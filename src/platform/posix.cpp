@@ -4,14 +4,18 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -67,69 +71,32 @@ EM_JS(double, node_flush, (int fd), {
     }
 });
 
-// Node.js has no flock: a lock is a file of its own in the locked file's
-// folder, ".velmora-lock-" and a digest of the file's real path (so every name
-// of the file finds the same lock, and any name length fits), made only if
-// new and holding the owner's process id and host. A lock whose process is
-// gone (a killed run) is taken over; it goes when the locked file is closed.
-// A folder that takes no new file cannot take the run's writes either, so
-// there the run goes on unlocked. Returns 1 for locked, 0 when a living
-// process holds it, or minus an errno.
-EM_JS(int, node_try_lock, (int fd), {
-    const fs = require('fs');
-    const host = require('os').hostname();
-    let path;
+// What a lock file (data/lock_file.cpp) needs of Node.js that the C++ code
+// cannot do there: Emscripten gives every process the id 42, answers
+// "emscripten" for the host's name, cannot signal another process and has no
+// hard links. A failure comes back as minus the errno of Node's.
+EM_JS(double, node_process_id, (), { return process.pid; });
+
+EM_JS(int, node_process_lives, (double id), {
     try {
-        const file = fs.realpathSync(FS.getStream(fd).path);
-        const digest = require('crypto').createHash('sha256').update(file).digest('hex').slice(0, 16);
-        path = require('path').join(require('path').dirname(file), '.velmora-lock-' + digest);
+        process.kill(id, 0);
+        return 1;
+    } catch (e) {
+        return e.code === 'EPERM' ? 1 : 0;
+    }
+});
+
+EM_JS(int, node_host_name, (char* name, int size), {
+    return stringToUTF8(require('os').hostname(), name, size);
+});
+
+EM_JS(int, node_link, (const char* from, const char* to), {
+    try {
+        require('fs').linkSync(UTF8ToString(from), UTF8ToString(to));
+        return 0;
     } catch (e) {
         return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
     }
-    for (let attempt = 0; attempt < 3; ++attempt) {
-        try {
-            const lock = fs.openSync(path, 'wx');
-            fs.writeSync(lock, process.pid + ' ' + host);
-            fs.closeSync(lock);
-            (Module.velmoraLocks = Module.velmoraLocks || {})[fd] = path;
-            return 1;
-        } catch (e) {
-            if (e.code === 'EACCES' || e.code === 'EPERM' || e.code === 'EROFS') return 1;
-            if (e.code !== 'EEXIST') return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
-        }
-        let alive = true;
-        try {
-            const [pid, owner] = fs.readFileSync(path, 'utf8').split(' ');
-            if (owner === host) {
-                try {
-                    process.kill(Number(pid), 0);
-                } catch (e) {
-                    alive = e.code === 'EPERM';
-                }
-            }
-        } catch (e) {
-            alive = e.code !== 'ENOENT';
-        }
-        if (alive) return 0;
-        // Moved aside first, so that of two runs taking it over one wins.
-        const aside = path + '.' + process.pid;
-        try {
-            fs.renameSync(path, aside);
-            fs.unlinkSync(aside);
-        } catch (e) {
-        }
-    }
-    return 0;
-});
-
-EM_JS(void, node_unlock, (int fd), {
-    const locks = Module.velmoraLocks || {};
-    if (!(fd in locks)) return;
-    try {
-        require('fs').unlinkSync(locks[fd]);
-    } catch (e) {
-    }
-    delete locks[fd];
 });
 
 // Emscripten says every process is root's and every file too: the sticky
@@ -396,9 +363,6 @@ bool flush_to_disk(const File& file, std::error_code& error) {
 bool close(File& file, std::error_code& error) {
     error.clear();
     if (file.fd < 0) return true;
-#ifdef __EMSCRIPTEN__
-    node_unlock(file.fd);
-#endif
     // Once close returns, even with EINTR, the descriptor is gone.
     const bool closed = ::close(file.fd) == 0 || errno == EINTR;
     if (!closed) error = last_error();
@@ -408,10 +372,9 @@ bool close(File& file, std::error_code& error) {
 
 bool try_lock(const File& file, std::error_code& error) {
 #ifdef __EMSCRIPTEN__
-    const int locked = node_try_lock(file.fd);
-    if (locked < 0) errno = -locked;
-    error = locked < 0 ? last_error() : std::error_code{};
-    return locked == 1;
+    (void)file;  // Node.js has no file locks: the lock file is the lock
+    error.clear();
+    return true;
 #else
     int result;
     do result = ::flock(file.fd, LOCK_EX | LOCK_NB);
@@ -461,6 +424,32 @@ bool remove_file(const std::string& path, std::error_code& error) {
     return true;
 }
 
+bool make_folder(const std::string& path, bool& made, std::error_code& error) {
+    made = false;
+    if (holds_nul(path, error)) return false;
+    if (::mkdir(path.c_str(), 0777) == 0) {
+        made = true;
+    } else {
+        struct stat status {};
+        if (errno != EEXIST || ::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            error = errno == EEXIST ? std::make_error_code(std::errc::not_a_directory) : last_error();
+            return false;
+        }
+    }
+    error.clear();
+    return true;
+}
+
+bool remove_empty_folder(const std::string& path, std::error_code& error) {
+    if (holds_nul(path, error)) return false;
+    if (::rmdir(path.c_str()) != 0) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
 std::vector<std::string> folder_entries(const std::string& folder_part, std::error_code& error) {
     std::vector<std::string> names;
     const std::string folder = folder_part.empty() ? "." : folder_part;
@@ -478,6 +467,125 @@ std::vector<std::string> folder_entries(const std::string& folder_part, std::err
     error = errno != 0 ? last_error() : std::error_code{};
     ::closedir(listing);
     return names;
+}
+
+bool keeps_lock_files() { return true; }
+
+namespace {
+
+// From /proc/<id>/stat (Linux): the process's state, field 3 ('Z' for one
+// that has ended but not been waited for), and its start time in clock ticks
+// since the boot, field 22. The name in field 2 may hold spaces and
+// parentheses: the fields are counted from its last ')'. Read with the tool's
+// own calls, which under Node.js go to Node's fs. False where there is no
+// such file (another system, a process that has gone).
+bool read_process_stat(std::uint64_t id, char& state, std::uint64_t& start) {
+    std::error_code error;
+    File file = open_file("/proc/" + std::to_string(id) + "/stat", O_RDONLY, error);
+    if (!file.is_open()) return false;
+    std::uint8_t bytes[4096];
+    const std::size_t got = read_at(file, 0, bytes, error);
+    const std::string_view text(reinterpret_cast<const char*>(bytes), got);
+    const std::size_t name_end = text.rfind(')');
+    if (error || name_end == std::string_view::npos) return false;
+    std::size_t at = name_end + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (at == end) return false;
+        if (field == 3) state = text[at];
+        if (field == 22) {
+            start = 0;
+            for (std::size_t i = at; i < end; ++i) {
+                if (text[i] < '0' || text[i] > '9') return false;
+                start = start * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            }
+        }
+        at = end;
+    }
+    return true;
+}
+
+std::uint64_t own_process_id() {
+#ifdef __EMSCRIPTEN__
+    return static_cast<std::uint64_t>(node_process_id());
+#else
+    return static_cast<std::uint64_t>(::getpid());
+#endif
+}
+
+}  // namespace
+
+ProcessIdentity this_process() {
+    ProcessIdentity me{own_process_id(), 0};
+    char state = 0;
+    if (!read_process_stat(me.id, state, me.start)) me.start = 0;
+    return me;
+}
+
+bool process_lives(std::uint64_t id, std::uint64_t& start) {
+    start = 0;
+    // 0 and what a pid_t cannot hold would signal a group, or no process.
+    if (id == 0 || id > static_cast<std::uint64_t>(INT_MAX)) return false;
+#ifdef __EMSCRIPTEN__
+    if (node_process_lives(static_cast<double>(id)) == 0) return false;
+#else
+    if (::kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM) return false;
+#endif
+    char state = 0;
+    if (!read_process_stat(id, state, start)) {
+        start = 0;
+        return true;
+    }
+    return state != 'Z' && state != 'X';
+}
+
+std::string host_name() {
+    char name[256] = {};
+#ifdef __EMSCRIPTEN__
+    node_host_name(name, sizeof name);
+#else
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+#endif
+    return name;
+}
+
+bool move_to_free_name(const std::string& from, const std::string& to, std::error_code& error) {
+    if (holds_nul(from, error) || holds_nul(to, error)) return false;
+#ifdef __EMSCRIPTEN__
+    const int linked = node_link(from.c_str(), to.c_str());
+    if (linked < 0) errno = -linked;
+#else
+    const int linked = ::link(from.c_str(), to.c_str());
+#endif
+    if (linked != 0) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        // FAT has no hard links; Linux renames without replacing on every
+        // file system of its own. Where it cannot either, the link's failure
+        // stands.
+        const int link_failure = errno;
+        if (link_failure == EPERM || link_failure == EOPNOTSUPP) {
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+                error.clear();
+                return true;
+            }
+            if (errno != EEXIST) errno = link_failure;
+        }
+#endif
+        error = last_error();
+        return false;
+    }
+    // The file has its new name; an old name that cannot be removed stays
+    // behind as litter, which the lock file's rules clear.
+    ::unlink(from.c_str());
+    error.clear();
+    return true;
+}
+
+std::int64_t time_now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // Under Node.js a signal never reaches the program: Node ends at Ctrl-C or a

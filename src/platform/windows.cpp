@@ -22,17 +22,68 @@
 
 namespace platform {
 
+// Made in common.cpp, beside held_by_another_program, which knows it.
+std::error_code another_program_holds_it();
+
 namespace {
 
-// Windows' codes for the failures POSIX also has, in POSIX's words.
+// RtlGetLastNtStatus: the NT status behind the last error, looked up once at
+// the start, so that looking it up never changes the last error it reads.
+using LastNtStatus = LONG(WINAPI*)();
+const LastNtStatus last_nt_status = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const FARPROC found = ntdll == nullptr ? nullptr : GetProcAddress(ntdll, "RtlGetLastNtStatus");
+    return reinterpret_cast<LastNtStatus>(reinterpret_cast<void (*)()>(found));
+}();
+constexpr LONG STATUS_OF_DELETE_PENDING = static_cast<LONG>(0xC0000056);
+
+// A file that another program keeps open while it is being removed ("delete
+// pending") cannot be opened until that program closes it, and fails like a
+// file the user may not open, with ERROR_ACCESS_DENIED: only the NT status
+// tells them apart. (Wine keeps no such state: there the file opens as
+// before until its last handle is closed, and then it is gone.)
+bool last_failure_was_delete_pending() {
+    return GetLastError() == ERROR_ACCESS_DENIED && last_nt_status != nullptr &&
+           last_nt_status() == STATUS_OF_DELETE_PENDING;
+}
+
+// Another program holds the file: it opened it without sharing what we ask
+// for, locked the range, or keeps it open while it is being removed.
+bool last_failure_was_a_hold() {
+    const DWORD code = GetLastError();
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || last_failure_was_delete_pending();
+}
+
+// Runs `attempt`, a call that sets the last error when it fails, again while
+// another program holds the file, for up to three seconds, pausing 10 ms at
+// first and longer each time: a virus scanner, an indexer or a cloud folder's
+// client often opens a file for a moment just after it was written. The last
+// error stays the last attempt's.
+template <typename Attempt>
+bool while_held(const Attempt& attempt) {
+    const ULONGLONG deadline = GetTickCount64() + 3000;
+    DWORD pause = 10;
+    for (;;) {
+        if (attempt()) return true;
+        const DWORD code = GetLastError();
+        if (!last_failure_was_a_hold() || GetTickCount64() >= deadline) {
+            SetLastError(code);
+            return false;
+        }
+        Sleep(pause);
+        pause = std::min<DWORD>(pause * 2, 250);
+    }
+}
+
+// Windows' codes for the failures POSIX also has, in POSIX's words, and a
+// hold by another program in the platform's own.
 std::error_code last_error() {
+    if (last_failure_was_a_hold()) return another_program_holds_it();
     const DWORD code = GetLastError();
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND: return std::make_error_code(std::errc::no_such_file_or_directory);
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return std::make_error_code(std::errc::permission_denied);
+        case ERROR_ACCESS_DENIED: return std::make_error_code(std::errc::permission_denied);
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS: return std::make_error_code(std::errc::file_exists);
         case ERROR_DISK_FULL:
@@ -152,10 +203,17 @@ File open_file(const std::string& path, DWORD access, DWORD disposition, DWORD f
     File file;
     if (holds_nul(path, error)) return file;
     const std::wstring name = wide(path);
-    HANDLE handle = CreateFileW(name.c_str(), access, SHARE_ALL, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = last_error();
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const auto attempt = [&] {
+        handle = CreateFileW(name.c_str(), access, SHARE_ALL, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags,
+                             nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+    };
+    // Asking for no access, as a look at what stands at a path does, meets no
+    // other program's sharing, and a file being removed is as good as gone.
+    if (access == 0 ? !attempt() : !while_held(attempt)) {
+        const bool gone = access == 0 && last_failure_was_delete_pending();
+        error = gone ? std::make_error_code(std::errc::no_such_file_or_directory) : last_error();
         return file;
     }
     file.handle = handle;
@@ -324,7 +382,7 @@ std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_
         OVERLAPPED where = at_offset(offset + static_cast<std::int64_t>(done));
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(file.handle, bytes.data() + done, wanted, &got, &where)) {
+        if (!while_held([&] { return ReadFile(file.handle, bytes.data() + done, wanted, &got, &where) != 0; })) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             error = last_error();
             break;
@@ -342,7 +400,7 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
         OVERLAPPED where = at_offset(offset + static_cast<std::int64_t>(done));
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         DWORD put = 0;
-        if (!WriteFile(file.handle, bytes.data() + done, wanted, &put, &where)) {
+        if (!while_held([&] { return WriteFile(file.handle, bytes.data() + done, wanted, &put, &where) != 0; })) {
             error = last_error();
             return false;
         }
@@ -355,7 +413,10 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
 bool resize(const File& file, std::int64_t size, std::error_code& error) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
-    if (!SetFileInformationByHandle(file.handle, FileEndOfFileInfo, &end, sizeof end)) {
+    const auto set_end = [&] {
+        return SetFileInformationByHandle(file.handle, FileEndOfFileInfo, &end, sizeof end) != 0;
+    };
+    if (!while_held(set_end)) {
         error = last_error();
         return false;
     }
@@ -364,7 +425,7 @@ bool resize(const File& file, std::int64_t size, std::error_code& error) {
 }
 
 bool flush_to_disk(const File& file, std::error_code& error) {
-    if (!FlushFileBuffers(file.handle)) {
+    if (!while_held([&] { return FlushFileBuffers(file.handle) != 0; })) {
         error = last_error();
         return false;
     }
@@ -381,11 +442,41 @@ bool close(File& file, std::error_code& error) {
     return closed;
 }
 
+// Windows refuses to replace a file that another program has open, even one
+// that shares its removal, with ERROR_ACCESS_DENIED, as it refuses one that
+// may not be replaced. Opening the file for removal, sharing nothing, tells
+// them apart: only a file that someone has open meets a sharing violation.
+// The probe is closed at once.
+bool open_elsewhere(const std::wstring& name) {
+    HANDLE probe = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    return last_failure_was_a_hold();
+}
+
 bool replace_file(const std::string& from, const std::string& to, std::error_code& error) {
     if (holds_nul(from, error) || holds_nul(to, error)) return false;
     const std::wstring source = wide(from);
     const std::wstring target = wide(to);
-    if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    const auto attempt = [&] {
+        // A target not open at the probe was either let go just after the
+        // refusal or may truly not be replaced: a second try tells.
+        for (int tries = 0; tries < 2; ++tries) {
+            if (MoveFileExW(source.c_str(), target.c_str(), how)) return true;
+            if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+            if (open_elsewhere(target)) {
+                SetLastError(ERROR_SHARING_VIOLATION);
+                return false;
+            }
+        }
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    };
+    if (!while_held(attempt)) {
         error = last_error();
         return false;
     }
@@ -416,15 +507,102 @@ bool try_lock(const File& file, std::error_code& error) {
     return false;
 }
 
+// --- What lock files need -------------------------------------------------------
+
+bool keeps_lock_files() { return true; }
+
+namespace {
+
+std::uint64_t start_time_of(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+ProcessIdentity this_process() { return {GetCurrentProcessId(), start_time_of(GetCurrentProcess())}; }
+
+bool process_lives(std::uint64_t id, std::uint64_t& start) {
+    start = 0;
+    if (id == 0 || id > 0xFFFFFFFFu) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    // Refused is a process that lives and is another user's.
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    // A process that has ended stays while a handle to it is open.
+    DWORD exit_code = 0;
+    const bool lives = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE;
+    if (lives) start = start_time_of(process);
+    CloseHandle(process);
+    return lives;
+}
+
+std::string host_name() {
+    wchar_t name[256] = {};
+    DWORD length = 256;
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &length)) return {};
+    return narrow(std::wstring_view(name, length));
+}
+
+bool move_to_free_name(const std::string& from, const std::string& to, std::error_code& error) {
+    if (holds_nul(from, error) || holds_nul(to, error)) return false;
+    const std::wstring source = wide(from), target = wide(to);
+    // Without MOVEFILE_REPLACE_EXISTING: a file at `to` stays and the move fails.
+    if (!while_held([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0; })) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+std::int64_t time_now() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+}
+
 bool remove_file(const std::string& path, std::error_code& error) {
     if (holds_nul(path, error)) return false;
     const std::wstring name = wide(path);
-    if (!DeleteFileW(name.c_str())) {
+    // A file already being removed, which another program keeps open, is as
+    // good as removed: Windows lets no one open it again, and takes its name
+    // away when that program closes it.
+    if (!while_held([&] { return DeleteFileW(name.c_str()) != 0 || last_failure_was_delete_pending(); })) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
             error.clear();
             return true;
         }
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool make_folder(const std::string& path, bool& made, std::error_code& error) {
+    made = false;
+    if (holds_nul(path, error)) return false;
+    const std::wstring name = wide(path);
+    if (CreateDirectoryW(name.c_str(), nullptr)) {
+        made = true;
+    } else {
+        const bool exists = GetLastError() == ERROR_ALREADY_EXISTS;
+        const std::error_code failure = last_error();
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (!exists || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            error = exists ? std::make_error_code(std::errc::not_a_directory) : failure;
+            return false;
+        }
+    }
+    error.clear();
+    return true;
+}
+
+bool remove_empty_folder(const std::string& path, std::error_code& error) {
+    if (holds_nul(path, error)) return false;
+    if (!RemoveDirectoryW(wide(path).c_str())) {
         error = last_error();
         return false;
     }
