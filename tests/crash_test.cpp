@@ -37,15 +37,8 @@ constexpr std::uint32_t ARCHIVE_SEED = 11;
 const std::string TRACED_CALLS =
     "write,pwrite64,writev,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,ftruncate,openat";
 
-bool strace_installed() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-
-// Every area on, prices and shuffles too, with a log.
-test::Answers full_run(const std::string& seed) {
-    test::Answers a = test::every_area(seed);
-    a.equip_shuffle = a.class_shuffle = "1";
-    a.consumable_shuffle = a.exploits = "1";
-    return a;
-}
+using test::full_run;
+using test::strace_installed;
 
 struct Ended {
     int status = 0;  // the exit status, or 128 + the signal that ended it

@@ -49,15 +49,8 @@ const std::string TRACED_CALLS =
     "?rename,renameat,renameat2,?unlink,unlinkat,?link,linkat,?symlink,symlinkat,?mkdir,mkdirat,?rmdir,"
     "copy_file_range,sendfile";
 
-bool strace_installed() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-
-// Every area on, prices and shuffles too, with a log.
-test::Answers full_run(const std::string& seed) {
-    test::Answers a = test::every_area(seed);
-    a.equip_shuffle = a.class_shuffle = "1";
-    a.consumable_shuffle = a.exploits = "1";
-    return a;
-}
+using test::full_run;
+using test::strace_installed;
 
 std::string log_name(const std::string& seed) { return "VelmoraWii_" + seed + ".txt"; }
 

@@ -178,6 +178,15 @@ Answers every_area(const std::string& seed) {
     return a;
 }
 
+Answers full_run(const std::string& seed) {
+    Answers a = every_area(seed);
+    a.equip_shuffle = a.class_shuffle = "1";
+    a.consumable_shuffle = a.exploits = "1";
+    return a;
+}
+
+bool strace_installed() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
 std::string answer_script(const Answers& a) {
     std::string script;
     auto send = [&script](const std::string& answer) { script += answer + "\n"; };

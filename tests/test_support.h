@@ -94,6 +94,13 @@ std::string answer_script(const Answers& answers);
 // Every area on, with variances of 0.5, which change most values.
 Answers every_area(const std::string& seed);
 
+// Every area on, prices and shuffles too, exploits allowed, with a log: the
+// run that writes the most.
+Answers full_run(const std::string& seed);
+
+// Whether strace is there to trace the tool, stop it at a call or fail one.
+bool strace_installed();
+
 // The banner the tool prints once at its start.
 extern const std::string BANNER;
 
