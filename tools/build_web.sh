@@ -9,6 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install_deps.sh web
+# The page packs a patch with fflate, from npm at the version tests/web pins.
+if [ ! -f tests/web/node_modules/fflate/umd/index.js ]; then
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+fi
 
 # Emscripten's optimizer is a Node.js script that needs acorn, which Debian
 # installs in /usr/share/nodejs: only Debian's own node looks there unasked.

@@ -3,9 +3,9 @@
 # tool ("build"), to build and run its tests ("test"), to run the benchmark
 # ("bench"), the fuzzers ("fuzz"), the Windows build and its tests under Wine
 # ("windows"), the Windows package ("mingw"), the WebAssembly build for
-# Node.js and the web page ("web"), or the page's tests ("page": Debian's
-# Chromium and npm, and puppeteer-core from npm at the version
-# tests/web/package-lock.json pins).
+# Node.js and the web page ("web", with npm for the page's zip library), or
+# the page's tests ("page": Debian's Chromium and npm, and puppeteer-core and
+# fflate from npm at the versions tests/web/package-lock.json pins).
 set -euo pipefail
 
 packages=(g++ cmake make libcli11-dev libtomlplusplus-dev libfmt-dev libfast-float-dev)
@@ -20,7 +20,8 @@ case "${1:-build}" in
 esac
 # Debian's npm, unless the Node.js installed already carries an npm of its
 # own (as Node.js packages from outside Debian do, which conflict with it).
-[ "${1:-build}" = page ] && ! command -v npm >/dev/null && packages+=(npm)
+# The web build needs npm too: the page packs a patch with fflate from npm.
+case "${1:-build}" in page | web) command -v npm >/dev/null || packages+=(npm) ;; esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -28,7 +29,8 @@ for package in "${packages[@]}"; do
 done
 install_page_modules() {
   [ "${1:-build}" = page ] || return 0
-  [ -d "$(dirname "$0")/../tests/web/node_modules/puppeteer-core" ] && return 0
+  [ -d "$(dirname "$0")/../tests/web/node_modules/puppeteer-core" ] &&
+    [ -d "$(dirname "$0")/../tests/web/node_modules/fflate" ] && return 0
   echo "Installing puppeteer-core from npm into tests/web/node_modules"
   (cd "$(dirname "$0")/../tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 }

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "report/riivolution.h"
 #include "run/version.h"
 #include "settings/presets.h"
 #include "data/fatal.h"
@@ -31,6 +32,10 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"--write-settings", &CommandLine::write_settings},
     {"--report", &CommandLine::report},
     {"--spoiler-json", &CommandLine::spoiler_json},
+    {"--riivolution", &CommandLine::riivolution},
+    {"--game-id", &CommandLine::game_id},
+    {"--disc-path", &CommandLine::disc_path},
+    {"--disc-image", &CommandLine::disc_image},
 };
 
 constexpr FlagOption FLAG_OPTIONS[] = {
@@ -97,6 +102,30 @@ std::string archives_given(const std::vector<std::string>& archives) {
     return text;
 }
 
+// A patch run is a settings run that writes the patch instead of the
+// archive: nothing of a save goes with it, and its own options need it.
+void check_patch_options(const CommandLine& line, const std::vector<std::string>& given) {
+    const auto is_given = [&given](const char* name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    if (!line.riivolution) {
+        for (const char* name : {"--game-id", "--disc-path", "--disc-image"})
+            if (is_given(name)) refuse(std::string(name) + " needs --riivolution");
+        return;
+    }
+    for (const char* name : {"--backup", "--dry-run"})
+        if (is_given(name)) refuse(std::string("--riivolution cannot be used with ") + name);
+    if (line.mode() == RunMode::Dialogue) refuse("--riivolution needs --settings, --settings-string or --preset");
+    if (line.riivolution->empty()) refuse("--riivolution needs a folder's name");
+    if (!line.game_id) refuse("--riivolution needs --game-id, the disc's game id as Dolphin shows it");
+    if (const std::string problem = game_id_problem(*line.game_id); !problem.empty())
+        refuse("--game-id " + shown_name(*line.game_id) + " " + problem);
+    if (line.disc_path)
+        if (const std::string problem = disc_path_problem(*line.disc_path); !problem.empty())
+            refuse("--disc-path " + shown_name(*line.disc_path) + " " + problem);
+    if (line.disc_image && line.disc_image->empty()) refuse("--disc-image needs a file's name");
+}
+
 // Which options go with which: the settings options need settings, and
 // --restore and --check take nothing but the archive.
 void check_combination(const CommandLine& line, const std::vector<std::string>& given) {
@@ -116,6 +145,7 @@ void check_combination(const CommandLine& line, const std::vector<std::string>& 
                 refuse(name + " needs --settings, --settings-string or --preset");
     }
     if (line.preset) preset_settings(*line.preset);  // an unknown name is refused here
+    check_patch_options(line, given);
 }
 
 }  // namespace
@@ -195,7 +225,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (archives.size() == 1) line.archive = archives.front();
     // Paths pasted in double quotes on Windows, where no name holds one.
     for (std::optional<std::string>* path :
-         {&line.archive, &line.settings_file, &line.write_settings, &line.report, &line.spoiler_json})
+         {&line.archive, &line.settings_file, &line.write_settings, &line.report, &line.spoiler_json,
+          &line.riivolution, &line.disc_image})
         if (*path) **path = platform::without_surrounding_quotes(**path);
     // An empty name would reach no file; GAME.PAC is what leaving it out means.
     if (line.archive && line.archive->empty()) refuse("the archive's name is empty");
@@ -240,6 +271,23 @@ With the questions or with settings:
   --report FILE.html       write a report of the run's changes
   --spoiler-json FILE      write the run's changes as JSON
 
+A patch to play on the untouched disc, with settings (Riivolution on a Wii,
+or Dolphin), instead of changing the archive:
+  --riivolution DIR        write the run as a Riivolution patch into DIR
+                           (copy DIR's contents to the SD card's root, or
+                           into Dolphin's Load/Riivolution folder); the
+                           archive, its record and its backup stay as they
+                           are; not with --backup or --dry-run
+  --game-id ID             the disc's game id as Dolphin shows it (4 or 6 of
+                           A-Z and 0-9); needed with --riivolution
+  --disc-path PATH         GAME.PAC's path on the disc (/ then folders, as
+                           Dolphin's Filesystem tab shows it); left out, the
+                           path after a folder named files above ARCHIVE,
+                           else /GAME.PAC
+  --disc-image PATH        also write Dolphin's game entry (DIR/velmora-
+                           <check code>.json) that starts the patched game
+                           from this disc image
+
 Other:
   --restore                put the archive's original tables back from its
                            record (ARCHIVE.velmora); takes only ARCHIVE
@@ -276,6 +324,9 @@ Examples:
       undo the randomization
   velmora-randomizer GAME.PAC --preset gentle --seed race42
       a preset's settings
+  velmora-randomizer GAME.PAC --preset wild --seed race42 --riivolution sd
+      --game-id ABCD01 --disc-image Velmora.rvz
+      a patch in the folder sd, and a game entry for Dolphin
 
 Presets (--preset NAME):
 )";

@@ -33,6 +33,10 @@ struct CommandLine {
     bool adopt_tables = false;                   // --adopt-tables
     std::optional<std::string> report;           // --report FILE.html
     std::optional<std::string> spoiler_json;     // --spoiler-json FILE
+    std::optional<std::string> riivolution;      // --riivolution DIR: a patch instead of a save
+    std::optional<std::string> game_id;          // --game-id ID, for the patch
+    std::optional<std::string> disc_path;        // --disc-path PATH, GAME.PAC's on the disc
+    std::optional<std::string> disc_image;       // --disc-image PATH, for Dolphin's game entry
     bool help = false;                           // --help, -h
     bool version = false;                        // --version, -V
 

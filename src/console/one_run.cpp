@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/log_file.h"
 #include "console/questions.h"
+#include "console/riivolution_patch.h"
 #include "settings/readable_seed.h"
 #include "settings/settings_file.h"
 #include "settings/settings_string.h"
@@ -22,6 +23,7 @@
 #include "platform/platform.h"
 #include "pass/one_pass.h"
 #include "report/report.h"
+#include "report/riivolution.h"
 #include "run/change_log.h"
 #include "run/check_code.h"
 #include "run/readable_settings.h"
@@ -67,6 +69,50 @@ std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& li
         files.push_back({*line.write_settings,
                          prepare_new_file(*line.write_settings, bytes_of(settings_file_text(run.options)))});
     return files;
+}
+
+// GAME.PAC's path on the disc: as --disc-path gives it, or after the folder
+// named "files" that an extracted disc has above it, or at the disc's top.
+std::string disc_path_of(Console& console, const std::string& archive_path, const CommandLine& line) {
+    if (line.disc_path) return *line.disc_path;
+    std::error_code error;
+    const std::string real_path = platform::resolved_path(archive_path, error);
+    if (error) fatal("cannot find where " + shown_name(archive_path) + " lies: " + error.message());
+    std::optional<std::string> disc_path = disc_path_under_files(real_path);
+    if (!disc_path) {
+        disc_path = disc_top_path(platform::file_name_of(archive_path));
+        say(console, disc_top_note(shown_name(archive_path), *disc_path));
+    }
+    if (const std::string problem = disc_path_problem(*disc_path); !problem.empty())
+        fatal("cannot name " + shown_name(archive_path) + " on the disc as " + shown_name(*disc_path) + ": it " +
+              problem + "; give its path on the disc with --disc-path");
+    return *disc_path;
+}
+
+// Dolphin takes the descriptor's paths from the descriptor's folder: the
+// image is named by its full path, which holds wherever the patch folder is.
+std::string disc_image_of(const CommandLine& line) {
+    if (!line.disc_image) return "";
+    std::error_code error;
+    const platform::FileInfo info = platform::info_at(*line.disc_image, true, error);
+    if (!error && info.kind != platform::Kind::regular) error = std::make_error_code(std::errc::no_such_file_or_directory);
+    std::string full = error ? "" : platform::full_path(*line.disc_image, error);
+    if (error)
+        fatal("cannot find the disc image " + shown_name(*line.disc_image) + ": " + error.message() +
+              "; give --disc-image the path of the untouched disc image");
+    return full;
+}
+
+PreparedPatch prepare_riivolution_patch(Console& console, const std::string& archive_path, const CommandLine& line,
+                                        const Run& run) {
+    PatchRequest request;
+    request.game_id = *line.game_id;
+    request.disc_path = disc_path_of(console, archive_path, line);
+    request.disc_image = disc_image_of(line);
+    request.settings_string = encode_settings(run.options);
+    request.seed = run.options.seed;
+    say(console, "The patch changes " + request.disc_path + " on the disc of game " + request.game_id + ".");
+    return prepare_patch(*line.riivolution, riivolution_patch(run.image, request));
 }
 
 }  // namespace
@@ -122,9 +168,15 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
                        run.options.save_log ? std::optional(log_file_name(run.options.seed)) : std::nullopt);
     if (run.options.save_log) log.emplace(prepare_output_log(run.log, run.options.seed));
     std::vector<ExtraFile> extra_files = prepare_extra_files(run, line);
+    std::optional<PreparedPatch> patch;
+    if (line.riivolution) patch.emplace(prepare_riivolution_patch(console, archive_path, line, run));
 
     if (line.dry_run) {
         say(console, "Dry run: the archive was not written.");
+    } else if (patch) {
+        say(console, "Writing the patch to " + shown_name(*line.riivolution) + "...");
+        commit_patch(*patch);
+        say(console, "Done. The archive was not written.");
     } else {
         write_archive(run.image, archive_path, console_say);
     }

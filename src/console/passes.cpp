@@ -10,6 +10,8 @@
 #include "settings/settings_string.h"
 #include "run/version.h"
 #include "pass/one_pass.h"
+#include "data/fatal.h"
+#include "data/save_journal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -64,7 +66,13 @@ void run_from_settings(Console& console, const CommandLine& line) {
     const std::string path = archive_of(line);
     say_banner(console);
     say(console, "Archive: " + path);
-    const Pass pass = begin_pass(path, line.dry_run, other_tables(line), console_say(console));
+    // A patch run writes nothing of the archive's, as a dry run does; the
+    // journal of an interrupted save waits for a run that saves.
+    const bool patch = line.riivolution.has_value();
+    if (patch && save_journal_exists(path))
+        fatal("the last save of " + shown_name(path) +
+              " was interrupted; start the tool once without --riivolution to put it back");
+    const Pass pass = begin_pass(path, line.dry_run || patch, other_tables(line), console_say(console));
     check_output_names(path, line, std::nullopt);
     if (line.backup) back_up(path, line.dry_run, pass, console_say(console));
     run_once(console, path, pass, line, settings);

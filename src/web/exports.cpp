@@ -4,6 +4,8 @@
 // to the layers below and puts their answer into JSON.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/browser.h"
@@ -54,13 +56,35 @@ std::string json_values(const ControlValues& values) {
     return out + "}";
 }
 
+std::string base64(const std::string& bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = 0;
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        for (std::size_t j = 0; j < 3; ++j)
+            group = group << 8 | (j < count ? static_cast<std::uint8_t>(bytes[i + j]) : 0u);
+        for (std::size_t j = 0; j < 4; ++j) out += j <= count ? digits[(group >> (18 - 6 * j)) & 63] : '=';
+    }
+    return out;
+}
+
+// A patch run's download: the zip's name and its files, in base64.
+std::string json_zip(const PageResult& result) {
+    std::string out = ",\"zip\":" + json_string(result.zip_name) + ",\"zipFiles\":[";
+    for (std::size_t i = 0; i < result.zip_files.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"name\":" + json_string(result.zip_files[i].name) + ",\"data\":\"" +
+               base64(result.zip_files[i].bytes) + "\"}";
+    return out + "]";
+}
+
 std::string json_result(const PageResult& result) {
     return std::string("{\"ok\":") + (result.ok ? "true" : "false") + ",\"error\":" + json_string(result.error) +
            ",\"lines\":" + json_list(result.lines) + ",\"warnings\":" + json_list(result.warnings) +
            ",\"settings\":" + json_string(result.settings) + ",\"seed\":" + json_string(result.seed) +
            ",\"check\":" + json_string(result.check_code) + ",\"log\":" + json_string(result.log) +
            ",\"report\":" + json_string(result.report_html) + ",\"spoiler\":" + json_string(result.spoiler_json) +
-           "}";
+           json_zip(result) + "}";
 }
 
 // "key=value" lines, as the page's form gives them.
@@ -129,7 +153,25 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_controls_from_settings(const char* sett
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_run(const char* archive, const char* settings, const char* seed, int backup,
                                              int dry_run) {
-    return answered(json_result(run_in_page({archive, settings, seed, backup != 0, dry_run != 0})));
+    PageRequest request;
+    request.archive = archive;
+    request.settings = settings;
+    request.seed = seed;
+    request.backup = backup != 0;
+    request.dry_run = dry_run != 0;
+    return answered(json_result(run_in_page(request)));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* velmora_patch(const char* archive, const char* settings, const char* seed,
+                                               const char* game_id, const char* disc_path) {
+    PageRequest request;
+    request.archive = archive;
+    request.settings = settings;
+    request.seed = seed;
+    request.patch = true;
+    request.game_id = game_id;
+    request.disc_path = disc_path;
+    return answered(json_result(run_in_page(request)));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_restore(const char* archive) {

@@ -14,6 +14,15 @@ struct PageRequest {
     std::string seed;      // empty: the time seed, as on the command line
     bool backup = false;
     bool dry_run = false;
+    // A Riivolution patch instead of a save, as --riivolution makes it.
+    bool patch = false;
+    std::string game_id;
+    std::string disc_path;  // empty: at the disc's top, as the archive is named
+};
+
+struct PageFile {
+    std::string name;
+    std::string bytes;
 };
 
 struct PageResult {
@@ -25,6 +34,11 @@ struct PageResult {
     std::string log;  // with "\n" line ends
     std::string report_html;
     std::string spoiler_json;
+    // A patch run's one download, and what it holds: the patch's files by
+    // their names in the patch folder, then the change log, the report and
+    // the spoiler file.
+    std::string zip_name;
+    std::vector<PageFile> zip_files;
 };
 
 PageResult run_in_page(const PageRequest& request);

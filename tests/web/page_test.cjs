@@ -174,10 +174,17 @@ const tests = {
     const cases = [
       { name: 'an archive too short for the chosen areas',
         files: { 'GAME.PAC': variant('GAME.PAC', (file) => fs.truncateSync(file, 150000000)) } },
-      { name: 'a damaged record',
-        files: { 'GAME.PAC': path.join(ran, 'GAME.PAC'), 'GAME.PAC.velmora': record((bytes) => { bytes[bytes.length >> 1] ^= 1; }) } },
+      // The record holds its tables twice: one damaged copy is repaired from the other.
+      { name: 'a record damaged in both copies',
+        files: { 'GAME.PAC': path.join(ran, 'GAME.PAC'), 'GAME.PAC.velmora': record((bytes) => {
+          bytes[100] ^= 1;
+          bytes[(bytes.length >> 1) + 100] ^= 1;
+        }) } },
       { name: 'a record of a newer format',
-        files: { 'GAME.PAC': path.join(ran, 'GAME.PAC'), 'GAME.PAC.velmora': record((bytes) => { bytes[8] = 99; }) } },
+        files: { 'GAME.PAC': path.join(ran, 'GAME.PAC'), 'GAME.PAC.velmora': record((bytes) => {
+          bytes[8] = 99;
+          bytes[(bytes.length >> 1) + 8] = 99;
+        }) } },
       { name: 'a pending journal the page cannot play back',
         files: { 'GAME.PAC': archive, 'GAME.PAC.velmora-journal': journal } },
     ];
@@ -404,6 +411,57 @@ const tests = {
     const shown = await h.press(page, 'randomize');
     assert.equal(shown.ok, true, shown.error);
     assert.equal((await h.downloadedDigest(page, 'GAME.PAC')).sha256, h.fileSha256(path.join(folder, 'GAME.PAC')));
+    await h.closePage(session);
+  },
+
+  // The third way: GAME.PAC picked through the file input and only read, and
+  // one zip back that holds, byte for byte, the files the native tool writes
+  // with --riivolution for the same settings, seed and game id, with its
+  // change log, report and spoiler file. A bad game id is refused first.
+  async aPatchZipHoldsTheNativeToolsFiles() {
+    const { unzipSync } = require('fflate');
+    const source = h.tempFolder();
+    const archive = h.makeArchive(source);
+    const folder = nativeFolder(archive);
+    const settings = presetSettings('wild');
+    const seed = 'patch seed';
+    const run = h.native(folder, ['GAME.PAC', '--settings-string', settings, '--seed', seed, '--riivolution', 'sd',
+      '--game-id', 'ABCD01', '--report', 'r.html', '--spoiler-json', 's.json']);
+    assert.equal(run.status, 0, run.stderr);
+    const expected = {};
+    const walk = (dir, prefix) => {
+      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        if (entry.isDirectory()) walk(path.join(dir, entry.name), prefix + entry.name + '/');
+        else expected[prefix + entry.name] = fs.readFileSync(path.join(dir, entry.name));
+      }
+    };
+    walk(path.join(folder, 'sd'), '');
+    expected[LOG_NAME(seed)] = fs.readFileSync(path.join(folder, LOG_NAME(seed)));
+    expected[`VelmoraWii_${seed}-report.html`] = fs.readFileSync(path.join(folder, 'r.html'));
+    expected[`VelmoraWii_${seed}-spoiler.json`] = fs.readFileSync(path.join(folder, 's.json'));
+
+    const session = await h.openPage();
+    const { page } = session;
+    await page.click('#use-patch');
+    await (await page.$('#patch-archive-input')).uploadFile(archive);
+    await h.setSettings(page, settings, seed);
+    await page.$eval('#game-id', (input) => { input.value = 'abcd01'; });
+    let shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, false);
+    assert.equal(shown.error,
+      'the game id abcd01 must be the disc\'s game id as Dolphin shows it: 4 or 6 of A-Z and 0-9');
+    assert.deepEqual(shown.downloads, []);
+
+    await page.$eval('#game-id', (input) => { input.value = 'ABCD01'; });
+    shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, true, shown.error);
+    assert.equal(shown.check, 'Check: ' + checkCode(run.stdout));
+    assert.deepEqual(shown.downloads, [`velmora-${checkCode(run.stdout)}.zip`]);
+    const zip = unzipSync(new Uint8Array(await h.downloaded(page, shown.downloads[0])));
+    assert.deepEqual(Object.keys(zip).sort(), Object.keys(expected).sort());
+    for (const [name, bytes] of Object.entries(expected))
+      assert.ok(Buffer.from(zip[name]).equals(bytes), name + ' differs from the native tool\'s');
+    assert.equal(h.fileSha256(archive), h.fileSha256(path.join(source, 'GAME.PAC')), 'the picked file changed');
     await h.closePage(session);
   },
 };

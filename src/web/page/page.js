@@ -6,7 +6,7 @@
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const state = { controls: [], folder: null, picked: null, settings: '' };
+  const state = { controls: [], folder: null, picked: null, settings: '', patch: false };
 
   // --- The worker, made from the module and worker scripts in this page, so
   // the page works from a file:// address as from any host.
@@ -149,9 +149,24 @@
   const inPlace = typeof window.showDirectoryPicker === 'function';
 
   function showMode(folderMode) {
+    state.patch = false;
+    $('patch-mode').hidden = true;
     $('folder-mode').hidden = !folderMode;
     $('download-mode').hidden = folderMode;
+    $('folder-options').hidden = false;
+    $('restore').hidden = $('check').hidden = false;
     $('backup').closest('label').hidden = !folderMode;
+  }
+
+  // The third way, in every browser: the picked files are only read, and
+  // the run comes back as one zip to play from.
+  function showPatchMode() {
+    state.patch = true;
+    state.folder = null;
+    $('folder-mode').hidden = $('download-mode').hidden = true;
+    $('patch-mode').hidden = false;
+    $('folder-options').hidden = true;
+    $('restore').hidden = $('check').hidden = true;
   }
 
   async function useFolder(folder) {
@@ -183,9 +198,10 @@
   }
 
   function pickedFiles() {
-    const archive = $('archive-input').files[0];
+    const prefix = state.patch ? 'patch-' : '';
+    const archive = $(prefix + 'archive-input').files[0];
     if (!archive) return null;
-    return { archive, record: $('record-input').files[0] || null };
+    return { archive, record: $(prefix + 'record-input').files[0] || null };
   }
 
   // --- Runs.
@@ -219,12 +235,16 @@
     } else {
       request.picked = pickedFiles();
       if (!request.picked) {
-        showError(inPlace ? 'choose the game folder first' : 'pick GAME.PAC first');
+        showError(inPlace && !state.patch ? 'choose the game folder first' : 'pick GAME.PAC first');
         return;
       }
       request.archive = request.picked.archive.name;
     }
-    if (call === 'run') {
+    if (call === 'run' && state.patch) {
+      request.call = call = 'patch';
+      Object.assign(request, { gameId: $('game-id').value.trim(), discPath: $('disc-path').value.trim() });
+    }
+    if (call === 'run' || call === 'patch') {
       if (!state.settings) {
         showError($('settings-error').textContent || 'the settings are not complete');
         return;
@@ -255,7 +275,10 @@
     }
     if (result.check) $('check-code').textContent = 'Check: ' + result.check;
     for (const file of result.files || []) download(file.name, file.blob);
-    if (result.report) {
+    if (result.report && result.zip) {  // the log and the reports are in the zip
+      $('report').srcdoc = result.report;
+      $('report').hidden = false;
+    } else if (result.report) {
       const name = 'VelmoraWii_' + result.seed;
       download(name + '.txt', new Blob([result.log], { type: 'text/plain' }));
       download(name + '-report.html', new Blob([result.report], { type: 'text/html' }));
@@ -294,6 +317,9 @@
     showMode(inPlace);
     $('choose-folder').addEventListener('click', chooseFolder);
     $('use-downloads').addEventListener('click', () => { state.folder = null; showMode(false); });
+    $('use-patch').addEventListener('click', showPatchMode);
+    $('use-patch-instead').addEventListener('click', showPatchMode);
+    $('leave-patch').addEventListener('click', () => showMode(inPlace));
     $('apply-string').addEventListener('click', () => applySettings($('settings-string').value));
     $('settings-string').addEventListener('keydown', (event) => {
       if (event.key === 'Enter') applySettings($('settings-string').value);

@@ -190,6 +190,9 @@ function assembled(module, name) {
 async function onFiles(request) {
   const module = await program();
   const call = () => {
+    if (request.call === 'patch')
+      return text(module, 'velmora_patch', ['string', 'string', 'string', 'string', 'string'],
+        [request.archive, request.settings, request.seed, request.gameId, request.discPath]);
     if (request.call === 'run')
       return text(module, 'velmora_run', ['string', 'string', 'string', 'number', 'number'],
         [request.archive, request.settings, request.seed, request.backup ? 1 : 0, request.dryRun ? 1 : 0]);
@@ -200,7 +203,13 @@ async function onFiles(request) {
     if (request.picked.record) entries.push({ name: request.archive + '.velmora', file: request.picked.record });
     handIn(module, entries, true);
     const result = JSON.parse(call());
-    if (result.ok && request.call !== 'check') {
+    if (result.ok && request.call === 'patch') {
+      // One zip of the files the program named and wrote; fflate only packs them.
+      const entries = {};
+      for (const file of result.zipFiles) entries[file.name] = fromBase64(file.data);
+      result.files = [{ name: result.zip, blob: new Blob([fflate.zipSync(entries)], { type: 'application/zip' }) }];
+      delete result.zipFiles;
+    } else if (result.ok && request.call !== 'check') {
       result.files = [
         { name: request.archive, blob: assembled(module, request.archive) },
         { name: request.archive + '.velmora', blob: assembled(module, request.archive + '.velmora') },
