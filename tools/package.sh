@@ -47,7 +47,7 @@ for package in sys.argv[1:]:
     if not any(name.endswith("/velmora-randomizer.html") for name in names):
         sys.exit("FAIL: %s does not carry the web page" % package)
     sections = [line for line in text.splitlines() if line.startswith("## ")]
-    if not sections or sections[0] != "## Playing the randomized game" or "bash tools/" in text.split("\n## ")[0]:
+    if not sections or sections[:2] != ["## Play it", "## Playing the randomized game"] or "bash tools/" in text.split("\n## ")[0]:
         sys.exit("FAIL: the README in %s does not start with the player's guide (first section %r, "
                  "or build commands above it)" % (package, sections[:1]))
     print("%s: its README starts with the player's guide; the web page is in it" % package)
