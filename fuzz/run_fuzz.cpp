@@ -23,6 +23,8 @@
 #include "randomizers/run_order.h"
 #include "run/change_log.h"
 #include "run/run.h"
+#include "run/setting_list.h"
+#include "settings/settings_string.h"
 #include "pcre2_scan.h"
 #include "record_tables.h"
 #include "window_builder.h"
@@ -74,55 +76,30 @@ std::int64_t integer_setting(ChoiceStream& in) {
 }
 
 // The answers as the questions would leave them: follow-ups of a disabled
-// area keep their defaults and its shuffle stays off.
+// area keep their defaults and its shuffle stays off. Two bytes of switches,
+// laid out as the settings string's switch word (areas in the first, the
+// shuffles and exploits in the second, and bit 14 the log switch), then the
+// numbers of each enabled area in the settings' order, then the seed.
 RunOptions options_from(ChoiceStream& in) {
-    const std::uint8_t areas = in.next();
-    const std::uint8_t flags = in.next();
+    unsigned switches = in.next();
+    switches |= static_cast<unsigned>(in.next()) << 8;
     RunOptions o;
-    o.equipment.enabled = areas & 0x01;
-    if (o.equipment.enabled) {
-        o.equipment.shuffle = flags & 0x01;
-        o.equipment.multiplier = decimal_setting(in);
-        o.equipment.weapon_variance = decimal_setting(in);
-        o.equipment.shield_variance = decimal_setting(in);
-        o.equipment.accessory_variance = decimal_setting(in);
+    for (const Setting& setting : setting_list())
+        if (setting.member.kind == SettingKind::flag)
+            setting.member.set(o, SettingValue{(switches >> setting.string_bit & 1) != 0});
+    o = asked_settings(o);
+    for (const SettingArea& area : setting_areas()) {
+        if (!area_enabled(o, area.key)) continue;
+        for (const Setting& setting : setting_list()) {
+            if (setting.area != area.key) continue;
+            if (setting.member.kind == SettingKind::decimal) setting.member.set(o, SettingValue{decimal_setting(in)});
+            if (setting.member.kind == SettingKind::whole_number)
+                setting.member.set(o, SettingValue{integer_setting(in)});
+        }
     }
-    o.magic.enabled = areas & 0x02;
-    if (o.magic.enabled) {
-        o.magic.shuffle = flags & 0x02;
-        o.magic.multiplier = decimal_setting(in);
-        o.magic.offense_variance = decimal_setting(in);
-        o.magic.defense_variance = decimal_setting(in);
-        o.magic.field_variance = decimal_setting(in);
-    }
-    o.classes.enabled = areas & 0x04;
-    if (o.classes.enabled) {
-        o.classes.shuffle = flags & 0x04;
-        o.classes.multiplier = decimal_setting(in);
-        o.classes.base_variance = decimal_setting(in);
-        o.classes.levelup_variance = decimal_setting(in);
-        o.classes.salary_variance = decimal_setting(in);
-        o.classes.capacity_variance = decimal_setting(in);
-    }
-    o.monsters.enabled = areas & 0x08;
-    if (o.monsters.enabled) {
-        o.monsters.shuffle = flags & 0x08;
-        o.monsters.multiplier = decimal_setting(in);
-        o.monsters.variance = decimal_setting(in);
-    }
-    o.consumables.enabled = areas & 0x10;
-    o.shops.enabled = areas & 0x20;
-    o.drops.enabled = areas & 0x40;
-    o.prices.enabled = areas & 0x80;
-    if (o.prices.enabled) {
-        o.prices.minimum = integer_setting(in);
-        o.prices.variance = decimal_setting(in);
-        o.consumables.shuffle = o.consumables.enabled && (flags & 0x10);
-    }
-    o.exploits = flags & 0x20;
     const int seed_length = in.next() % 16;
     for (int i = 0; i < seed_length; ++i) o.seed += static_cast<char>(in.next());
-    o.save_log = flags & 0x40;
+    o.save_log = (switches >> 14 & 1) != 0;
     return o;
 }
 

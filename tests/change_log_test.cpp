@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "console/log_file.h"
+#include "pass/log_name.h"
 #include "run/change_log.h"
 
 namespace {

@@ -834,7 +834,8 @@ TEST(FaultsTest, AnArchiveTooShortForATableIsLeftAsItWas) {
 
 // Answers are taken whole: a 1 MiB number counts by its last digit, and a seed
 // holding NUL and bytes above 0x7F, sent with CR LF line ends, reaches the log
-// as typed, while the log's name replaces only the NUL.
+// as typed, while the log's name replaces only the NUL (and, where names
+// are Unicode text, each byte that is not UTF-8).
 TEST(FaultsTest, LongAndBinaryAnswersAreTakenWhole) {
     Folder f(false);
     const std::string seed("s\0\x80\xff\x7f", 5);
@@ -846,9 +847,8 @@ TEST(FaultsTest, LongAndBinaryAnswersAreTakenWhole) {
     EXPECT_EQ(ended.err, "error: end of input\n");
     EXPECT_NE(ended.out.find("Making backup, this might take a while...\nDone.\n"), std::string::npos);
     EXPECT_EQ(test::file_difference(f.dir / "GAME.PAC.backup", f.archive), "");
-    // Node.js names files with Unicode text: a byte that is not UTF-8 becomes U+FFFD.
-    const std::string log_name = test::tool_is_node_build() ? "VelmoraWii_s_\xef\xbf\xbd\xef\xbf\xbd\x7f.txt"
-                                                            : "VelmoraWii_s_\x80\xff\x7f.txt";
+    // Node.js names files with Unicode text: a byte that is not UTF-8 becomes "_", as on Windows.
+    const std::string log_name = test::tool_is_node_build() ? "VelmoraWii_s___\x7f.txt" : "VelmoraWii_s_\x80\xff\x7f.txt";
     ASSERT_EQ(test::folder_entries(f.dir.path), (Names{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora", log_name}));
     EXPECT_NE(test::read_file(f.dir / log_name).find("\n# Seed: " + seed + "\n#####"), std::string::npos);
 }

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "console/log_file.h"
 #include "data/sha256.h"
 #include "data/table_directory.h"
+#include "pass/log_name.h"
 #include "test_support.h"
 
 namespace {

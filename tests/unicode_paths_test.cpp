@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "console/log_file.h"
+#include "pass/log_name.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

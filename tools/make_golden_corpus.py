@@ -44,7 +44,7 @@ MAKER_SEEDS = [0, 1, 2, 3, 7, 42, 99, 1234, 2024, 65535, 123456789, 4294967295]
 HEADER = ["settings_string", "seed_hex", "maker_seed", "check_code", "tables_sha256", "log_sha256"]
 
 # The settings in the order of the settings file's list
-# (src/settings/setting_fields.cpp), and their ranges (src/run/options.h).
+# (src/run/setting_list.cpp), and their ranges (src/run/options.h).
 AREA_KEYS = {
     "equipment": ["enabled", "shuffle", "multiplier", "weapon_variance", "shield_variance", "accessory_variance"],
     "magic": ["enabled", "shuffle", "multiplier", "offense_variance", "defense_variance", "field_variance"],

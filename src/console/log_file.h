@@ -1,19 +1,11 @@
-// The change log's file: "VelmoraWii_" + seed + ".txt" in the working folder.
+// The change log's file in the working folder, named by log_file_name
+// (pass/log_name.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "data/new_file.h"
-
-// "VelmoraWii_" + seed + ".txt", with the seed's path separators and the bytes
-// the platform refuses in file names replaced by "_". On Windows, whose names
-// are UTF-16, so is every byte that is not part of a UTF-8 character.
-std::string log_file_name(std::string_view seed);
-
-// The length of the valid UTF-8 character that `text` starts with, or 0
-// (text that is not empty).
-std::size_t utf8_character_length(std::string_view text);
 
 // The log's text, with the platform's line ends, in a temporary file of the
 // working folder. It is written before the archive is saved, so a folder or a

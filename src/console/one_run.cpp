@@ -1,5 +1,6 @@
 #include "console/one_run.h"
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -11,7 +12,6 @@
 #include "console/log_file.h"
 #include "console/questions.h"
 #include "console/riivolution_patch.h"
-#include "settings/readable_seed.h"
 #include "settings/settings_file.h"
 #include "settings/settings_string.h"
 #include "run/version.h"
@@ -21,11 +21,11 @@
 #include "data/file_format.h"
 #include "data/save_journal.h"
 #include "platform/platform.h"
+#include "pass/log_name.h"
 #include "pass/one_pass.h"
 #include "report/report.h"
 #include "report/riivolution.h"
 #include "run/change_log.h"
-#include "run/check_code.h"
 #include "run/readable_settings.h"
 #include "run/run.h"
 
@@ -46,8 +46,7 @@ RunOptions settings_for_run(Console& console, const CommandLine& line,
                             const std::optional<RunOptions>& settings) {
     if (!settings) return ask_run_options(console);
     RunOptions options = *settings;
-    options.seed = line.seed.value_or("");
-    if (options.seed.empty()) options.seed = time_seed_text();
+    options.seed = seed_or_time_seed(line.seed.value_or(""));
     options.save_log = !line.no_log;
     return options;
 }
@@ -171,15 +170,14 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
     std::optional<PreparedPatch> patch;
     if (line.riivolution) patch.emplace(prepare_riivolution_patch(console, archive_path, line, run));
 
-    if (line.dry_run) {
-        say(console, "Dry run: the archive was not written.");
-    } else if (patch) {
-        say(console, "Writing the patch to " + shown_name(*line.riivolution) + "...");
-        commit_patch(*patch);
-        say(console, "Done. The archive was not written.");
-    } else {
-        write_archive(run.image, archive_path, console_say);
-    }
+    std::function<void()> write_patch;
+    if (patch)
+        write_patch = [&console, &line, &patch] {
+            say(console, "Writing the patch to " + shown_name(*line.riivolution) + "...");
+            commit_patch(*patch);
+            say(console, "Done. The archive was not written.");
+        };
+    save_run(run.image, archive_path, line.dry_run, write_patch, console_say);
     if (log) {
         say(console, "Writing to output log...");
         write_output_log(*log);
@@ -190,10 +188,6 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
         commit_new_file(extra.file);
         say(console, "Done.");
     }
-    if (settings || line.print_settings) {
-        say(console, "Settings: " + encode_settings(run.options));
-        say(console, "Seed: " + run.options.seed);
-        say(console, "Check: " + check_code(run.image, &HeldWindow::bytes));
-    }
+    if (settings || line.print_settings) say_summary(run_summary(run), console_say);
     platform::release_interruptions();
 }

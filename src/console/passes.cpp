@@ -27,7 +27,7 @@ Say console_say(Console& console) {
     return [&console](std::string_view line) { say(console, line); };
 }
 
-std::string archive_of(const CommandLine& line) { return line.archive.value_or("GAME.PAC"); }
+std::string archive_of(const CommandLine& line) { return line.archive.value_or(std::string(DEFAULT_ARCHIVE_NAME)); }
 
 OtherTables other_tables(const CommandLine& line) {
     return line.adopt_tables ? OtherTables::adopt : OtherTables::refuse;

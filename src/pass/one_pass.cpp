@@ -10,6 +10,7 @@
 #include "run/check_code.h"
 #include "run/readable_settings.h"
 #include "run/version.h"
+#include "settings/readable_seed.h"
 #include "settings/settings_string.h"
 
 namespace {
@@ -88,6 +89,8 @@ void write_archive(const GameImage& image, const std::string& archive_path, cons
     if (!kept.empty()) say("The earlier record of the original tables is kept as " + shown_name(kept) + ".");
 }
 
+std::string seed_or_time_seed(std::string seed) { return seed.empty() ? time_seed_text() : seed; }
+
 void randomize(Run& run, const Say& warn) {
     run.generator = seeded_generator(run.options.seed);
     run.log = log_header(run.options);
@@ -95,6 +98,23 @@ void randomize(Run& run, const Say& warn) {
     if (found_no_record(run.changes))
         warn("none of the game's tables were found in " + shown_name(platform::file_name_of(run.image.path)) +
              "; is it the game's archive?");
+}
+
+void save_run(const GameImage& image, const std::string& archive_path, bool dry_run,
+              const std::function<void()>& write_patch, const Say& say) {
+    if (dry_run) say("Dry run: the archive was not written.");
+    else if (write_patch) write_patch();
+    else write_archive(image, archive_path, say);
+}
+
+RunSummary run_summary(const Run& run) {
+    return {encode_settings(run.options), run.options.seed, check_code(run.image, &HeldWindow::bytes)};
+}
+
+void say_summary(const RunSummary& summary, const Say& say) {
+    say("Settings: " + summary.settings);
+    say("Seed: " + summary.seed);
+    say("Check: " + summary.check_code);
 }
 
 void restore_original_tables(const std::string& archive_path, const Say& say) {

@@ -16,6 +16,9 @@
 #include "run/options.h"
 #include "run/run.h"
 
+// The archive a front end opens when none is named.
+constexpr std::string_view DEFAULT_ARCHIVE_NAME = "GAME.PAC";
+
 // Hands on one line for the player: progress, or what a step found.
 using Say = std::function<void(std::string_view line)>;
 
@@ -45,10 +48,31 @@ Run start_run(const std::string& archive_path, const Pass& pass, const Say& say)
 // way was kept.
 void write_archive(const GameImage& image, const std::string& archive_path, const Say& say);
 
+// The seed a run takes: the one given, or for an empty one the time seed, as
+// every front end's "leave blank" promises.
+std::string seed_or_time_seed(std::string seed);
+
 // Seeds the run from its options, which must be set, and randomizes every
 // enabled area in memory. `warn` gets the warning for an archive in which
 // none of the game's tables were found.
 void randomize(Run& run, const Say& warn);
+
+// The randomized tables' way to the disk, or why there is none: a dry run
+// writes nothing ("Dry run: the archive was not written."); a patch run
+// calls `write_patch`, which writes the patch and says so, and leaves the
+// archive as it is; otherwise the archive is written (write_archive).
+void save_run(const GameImage& image, const std::string& archive_path, bool dry_run,
+              const std::function<void()>& write_patch, const Say& say);
+
+// What a player shares of a randomized run, and the lines that show it:
+// "Settings: <settings string>", "Seed: <seed>", "Check: <check code>".
+struct RunSummary {
+    std::string settings;
+    std::string seed;
+    std::string check_code;
+};
+RunSummary run_summary(const Run& run);
+void say_summary(const RunSummary& summary, const Say& say);
 
 // The original tables back from the archive's record, as --restore does.
 void restore_original_tables(const std::string& archive_path, const Say& say);

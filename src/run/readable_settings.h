@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "run/options.h"
-
-enum class SettingKind { flag, whole_number, decimal };
+#include "run/setting_list.h"
 
 struct ReadableSetting {
     std::string key;    // as a settings file names it: "weapon_variance"
-    std::string label;  // as the change log names it: "Weapon Strength Variance"
+    std::string label;  // as the list labels it for players: "Weapon Strength Variance"
     std::string value;  // "yes" or "no", "20", "0.5"
     SettingKind kind = SettingKind::flag;
 };

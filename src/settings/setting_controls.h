@@ -1,5 +1,5 @@
 // Every setting of a run as one control of a form: the key a settings file
-// gives it ("equipment.multiplier"), its label as the change log words it,
+// gives it ("equipment.multiplier"), its label as the report shows it,
 // a sentence on what it does, its kind, its range and the value a settings file leaves it when the key
 // is left out. A front end with a form (the web page) draws it from these
 // and reads its values back through them, so it knows no key, label or
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "run/options.h"
-#include "run/readable_settings.h"
+#include "run/setting_list.h"
 
 struct SettingControl {
     std::string area;        // "equipment"; "" for a setting of no area (exploits)

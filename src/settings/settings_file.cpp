@@ -21,7 +21,8 @@
 #endif
 #include <toml++/toml.h>
 
-#include "settings/setting_fields.h"
+#include "run/change_log.h"
+#include "run/setting_list.h"
 #include "settings/settings_string.h"
 #include "settings/usage_error.h"
 #include "data/fatal.h"
@@ -103,34 +104,49 @@ std::string file_text(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The areas' tables, in the order of the settings' list.
-std::vector<std::string_view> areas() {
-    std::vector<std::string_view> areas;
-    for (const SettingField& field : setting_fields())
-        if (*field.area && (areas.empty() || areas.back() != field.area)) areas.push_back(field.area);
-    return areas;
-}
-
-// The comment a written file gives an area's table.
+// The comment a written file gives an area's table: each number's range, the
+// variances sharing one when they can, and what a setting's note says.
 std::string area_note(std::string_view area) {
-    if (area == "equipment" || area == "magic") return "  # multiplier 0.05 to 2.0, variances 0.0 to 1.0";
-    if (area == "classes") return "  # multiplier 0.25 to 3.0 (not inventory capacity), variances 0.0 to 1.0";
-    if (area == "monsters") return "  # multiplier 0.25 to 3.0, variance 0.0 to 1.0";
-    if (area == "consumables") return "  # shuffle: consumable item prices, only with [prices] enabled too";
-    if (area == "prices") return "  # minimum 2 to 1000, variance 0.0 to 1.0";
-    return "";
+    std::vector<Setting> shown;
+    for (const Setting& setting : setting_list())
+        if (setting.area == area && (setting.member.kind != SettingKind::flag || !setting.note.empty()))
+            shown.push_back(setting);
+    std::size_t variances = 0;
+    for (const Setting& setting : shown) variances += setting.name.ends_with("variance") ? 1 : 0;
+    const auto range_text = [](const Setting& setting) {
+        const SettingRange range = setting.range;
+        if (setting.member.kind == SettingKind::whole_number)
+            return render_int(static_cast<std::int64_t>(range.lowest)) + " to " +
+                   render_int(static_cast<std::int64_t>(range.highest));
+        return render_decimal(range.lowest) + " to " + render_decimal(range.highest);
+    };
+    std::string note;
+    bool variances_said = false;
+    for (const Setting& setting : shown) {
+        const bool shared = variances > 1 && setting.name.ends_with("variance");
+        if (shared && variances_said) continue;
+        note += note.empty() ? "  # " : ", ";
+        if (setting.member.kind == SettingKind::flag) {
+            note.append(setting.name).append(": ").append(setting.note);
+            continue;
+        }
+        note.append(shared ? "variances" : std::string(setting.name)).append(" ").append(range_text(setting));
+        if (!setting.note.empty()) note.append(" (").append(setting.note).append(")");
+        variances_said = variances_said || shared;
+    }
+    return note;
 }
 
 // A key's value, or the default of a key left out. Decimals are written as
 // value_text gives them, which TOML reads back as the same double; a nan
 // loses its sign and payload in text: toml++ reads every nan as the same
 // quiet nan.
-SettingValue read_value(Section& keys, const SettingField& field, const RunOptions& defaults) {
-    const SettingValue fallback = field.get(defaults);
-    switch (field.kind) {
-        case SettingKind::flag: return keys.flag(field.name);
-        case SettingKind::whole_number: return keys.whole(field.name, std::get<std::int64_t>(fallback));
-        case SettingKind::decimal: return keys.decimal(field.name, std::get<double>(fallback));
+SettingValue read_value(Section& keys, const Setting& setting) {
+    const SettingValue fallback = fallback_value(setting);
+    switch (setting.member.kind) {
+        case SettingKind::flag: return keys.flag(setting.name);
+        case SettingKind::whole_number: return keys.whole(setting.name, std::get<std::int64_t>(fallback));
+        case SettingKind::decimal: return keys.decimal(setting.name, std::get<double>(fallback));
     }
     return fallback;
 }
@@ -139,26 +155,16 @@ SettingValue read_value(Section& keys, const SettingField& field, const RunOptio
 
 RunOptions settings_file_defaults() {
     RunOptions o;
-    o.equipment.multiplier = 1.0;
-    o.magic.multiplier = 1.0;
-    o.classes.multiplier = 1.0;
-    o.monsters.multiplier = 1.0;
-    o.prices.minimum = 2;
+    for (const Setting& setting : setting_list()) setting.member.set(o, fallback_value(setting));
     return o;
 }
 
 RunOptions with_defaults_for_areas_off(const RunOptions& options) {
     const RunOptions asked = asked_settings(options);
     RunOptions o = settings_file_defaults();
-    if (asked.equipment.enabled) o.equipment = asked.equipment;
-    if (asked.magic.enabled) o.magic = asked.magic;
-    if (asked.classes.enabled) o.classes = asked.classes;
-    if (asked.monsters.enabled) o.monsters = asked.monsters;
-    if (asked.prices.enabled) o.prices = asked.prices;
-    o.consumables = asked.consumables;
-    o.shops = asked.shops;
-    o.drops = asked.drops;
-    o.exploits = asked.exploits;
+    for (const Setting& setting : setting_list())
+        if (is_area_switch(setting) || area_enabled(asked, setting.area))
+            setting.member.set(o, setting.member.get(asked));
     return o;
 }
 
@@ -173,15 +179,14 @@ RunOptions parse_settings_text(std::string_view text, const std::string& name_fo
 
     // The settings of no area are keys of the top table, read before the
     // areas' tables, each of which is read whole before the next.
-    const RunOptions defaults = settings_file_defaults();
-    RunOptions o = defaults;
+    RunOptions o = settings_file_defaults();
     Section top(&root, "", file);
-    for (const SettingField& field : setting_fields())
-        if (!*field.area) field.set(o, read_value(top, field, defaults));
-    for (const std::string_view area : areas()) {
-        Section keys = top.table(area);
-        for (const SettingField& field : setting_fields())
-            if (field.area == area) field.set(o, read_value(keys, field, defaults));
+    for (const Setting& setting : setting_list())
+        if (setting.area.empty()) setting.member.set(o, read_value(top, setting));
+    for (const SettingArea& area : setting_areas()) {
+        Section keys = top.table(area.key);
+        for (const Setting& setting : setting_list())
+            if (setting.area == area.key) setting.member.set(o, read_value(keys, setting));
         keys.refuse_unknown_keys();
     }
     top.refuse_unknown_keys();
@@ -203,13 +208,14 @@ std::string settings_file_text(const RunOptions& options) {
         "# when it is enabled. \"shuffle\" draws values afresh instead of varying them.\n"
         "# A value out of its range is brought to the nearest end.\n\n";
     const auto lines_of = [&text, &o](std::string_view area) {
-        for (const SettingField& field : setting_fields())
-            if (field.area == area) text.append(field.name).append(" = ").append(value_text(field.get(o))).append("\n");
+        for (const Setting& setting : setting_list())
+            if (setting.area == area)
+                text.append(setting.name).append(" = ").append(value_text(setting.member.get(o))).append("\n");
     };
     lines_of("");
-    for (const std::string_view area : areas()) {
-        text.append("\n[").append(area).append("]").append(area_note(area)).append("\n");
-        lines_of(area);
+    for (const SettingArea& area : setting_areas()) {
+        text.append("\n[").append(area.key).append("]").append(area_note(area.key)).append("\n");
+        lines_of(area.key);
     }
     return text;
 }

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "run/setting_list.h"
 #include "settings/usage_error.h"
 #include "data/decimal_text.h"
 #include "data/fatal.h"
@@ -16,20 +16,6 @@ namespace {
 
 constexpr std::string_view FORMAT_VERSION = "1";
 constexpr std::string_view PREFIX = "v1-";
-
-// The bits of the switch word. An area's shuffle is SHUFFLED plus its bit,
-// for the five areas that have one.
-constexpr unsigned EQUIPMENT = 0;
-constexpr unsigned MAGIC = 1;
-constexpr unsigned CLASSES = 2;
-constexpr unsigned MONSTERS = 3;
-constexpr unsigned CONSUMABLES = 4;
-constexpr unsigned SHOPS = 5;
-constexpr unsigned DROPS = 6;
-constexpr unsigned PRICES = 7;
-constexpr unsigned SHUFFLED = 8;
-constexpr unsigned EXPLOITS = 13;
-constexpr unsigned ALL_SWITCHES = (1u << 14) - 1;
 
 // How a decimal is stored: the low two bits of its header.
 constexpr std::uint64_t POSITIVE_DIGITS = 0;
@@ -115,10 +101,6 @@ void put_decimal(Payload& out, double value) {
     out.push_back(static_cast<std::uint8_t>(RAW_BITS));
     const auto bits = bits_of(value);
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
-}
-
-void put_decimals(Payload& out, std::initializer_list<double> values) {
-    for (const double value : values) put_decimal(out, value);
 }
 
 std::string base64url(const Payload& bytes) {
@@ -228,60 +210,58 @@ Payload payload_of(std::string_view text) {
     return from_base64url(text.substr(PREFIX.size()), PREFIX.size());
 }
 
-bool is_on(unsigned switches, unsigned bit) { return (switches >> bit & 1) != 0; }
+bool is_on(unsigned switches, int bit) { return (switches >> bit & 1) != 0; }
+
+// The switch word's bits are the flags' own (Setting::string_bit); any other is zero.
+unsigned known_switches() {
+    unsigned known = 0;
+    for (const Setting& setting : setting_list())
+        if (setting.member.kind == SettingKind::flag) known |= 1u << setting.string_bit;
+    return known;
+}
+
+// The bit of an area's switch.
+int switch_bit(std::string_view area) {
+    for (const Setting& setting : setting_list())
+        if (setting.area == area && is_area_switch(setting)) return setting.string_bit;
+    return -1;
+}
+
+// Format 1's words for a shuffle that the dialogue would not have asked.
+[[noreturn]] void unasked_shuffle(const Setting& setting) {
+    if (setting.needs.empty()) malformed(std::string(setting.area) + " is seriously randomized but not enabled");
+    malformed("consumable prices are seriously randomized without " + std::string(setting.area) + " and " +
+              std::string(setting.needs) + " enabled");
+}
 
 }  // namespace
 
 RunOptions asked_settings(const RunOptions& options) {
+    const RunOptions fresh;
     RunOptions asked = options;
-    if (!options.equipment.enabled) asked.equipment = EquipmentOptions{};
-    if (!options.magic.enabled) asked.magic = MagicOptions{};
-    if (!options.classes.enabled) asked.classes = ClassOptions{};
-    if (!options.monsters.enabled) asked.monsters = MonsterOptions{};
-    if (!options.prices.enabled) asked.prices = PriceSettings{};
-    asked.consumables.shuffle =
-        options.consumables.shuffle && options.consumables.enabled && options.prices.enabled;
+    for (const Setting& setting : setting_list())
+        if (!is_area_switch(setting) && !setting_counts(options, setting))
+            setting.member.set(asked, setting.member.get(fresh));
     return asked;
 }
 
+// The switches, then each enabled area's numbers in the list's order.
 std::string encode_settings(const RunOptions& options) {
     const RunOptions o = asked_settings(options);
     unsigned switches = 0;
-    const auto set = [&switches](unsigned bit, bool on) {
-        if (on) switches |= 1u << bit;
-    };
-    set(EQUIPMENT, o.equipment.enabled);
-    set(MAGIC, o.magic.enabled);
-    set(CLASSES, o.classes.enabled);
-    set(MONSTERS, o.monsters.enabled);
-    set(CONSUMABLES, o.consumables.enabled);
-    set(SHOPS, o.shops.enabled);
-    set(DROPS, o.drops.enabled);
-    set(PRICES, o.prices.enabled);
-    set(SHUFFLED + EQUIPMENT, o.equipment.shuffle);
-    set(SHUFFLED + MAGIC, o.magic.shuffle);
-    set(SHUFFLED + CLASSES, o.classes.shuffle);
-    set(SHUFFLED + MONSTERS, o.monsters.shuffle);
-    set(SHUFFLED + CONSUMABLES, o.consumables.shuffle);
-    set(EXPLOITS, o.exploits);
+    for (const Setting& setting : setting_list())
+        if (setting.member.kind == SettingKind::flag && std::get<bool>(setting.member.get(o)))
+            switches |= 1u << setting.string_bit;
 
     Payload payload{static_cast<std::uint8_t>(switches & 0xFF), static_cast<std::uint8_t>(switches >> 8)};
-    const EquipmentOptions& equipment = o.equipment;
-    if (equipment.enabled)
-        put_decimals(payload, {equipment.multiplier, equipment.weapon_variance,
-                               equipment.shield_variance, equipment.accessory_variance});
-    const MagicOptions& magic = o.magic;
-    if (magic.enabled)
-        put_decimals(payload, {magic.multiplier, magic.offense_variance, magic.defense_variance,
-                               magic.field_variance});
-    const ClassOptions& classes = o.classes;
-    if (classes.enabled)
-        put_decimals(payload, {classes.multiplier, classes.base_variance, classes.levelup_variance,
-                               classes.salary_variance, classes.capacity_variance});
-    if (o.monsters.enabled) put_decimals(payload, {o.monsters.multiplier, o.monsters.variance});
-    if (o.prices.enabled) {
-        put_varint(payload, zigzag(o.prices.minimum));
-        put_decimal(payload, o.prices.variance);
+    for (const SettingArea& area : setting_areas()) {
+        if (!area_enabled(o, area.key)) continue;
+        for (const Setting& setting : setting_list()) {
+            if (setting.area != area.key) continue;
+            const SettingValue value = setting.member.get(o);
+            if (const std::int64_t* whole = std::get_if<std::int64_t>(&value)) put_varint(payload, zigzag(*whole));
+            if (const double* decimal = std::get_if<double>(&value)) put_decimal(payload, *decimal);
+        }
     }
     return std::string(PREFIX) + base64url(payload);
 }
@@ -291,66 +271,27 @@ RunOptions decode_settings(std::string_view text) {
     PayloadReader in(payload);
     unsigned switches = in.byte();
     switches |= static_cast<unsigned>(in.byte()) << 8;
-    if ((switches & ~ALL_SWITCHES) != 0) malformed("switches unknown to this version are on");
-    const std::pair<unsigned, const char*> shuffled_areas[] = {
-        {EQUIPMENT, "equipment"}, {MAGIC, "magic"}, {CLASSES, "classes"}, {MONSTERS, "monsters"}};
-    for (const auto& [bit, area] : shuffled_areas)
-        if (is_on(switches, SHUFFLED + bit) && !is_on(switches, bit))
-            malformed(std::string(area) + " is seriously randomized but not enabled");
-    if (is_on(switches, SHUFFLED + CONSUMABLES) &&
-        !(is_on(switches, CONSUMABLES) && is_on(switches, PRICES)))
-        malformed("consumable prices are seriously randomized without consumables and prices enabled");
+    if ((switches & ~known_switches()) != 0) malformed("switches unknown to this version are on");
+    for (const Setting& setting : setting_list()) {
+        if (setting.member.kind != SettingKind::flag || setting.area.empty() || is_area_switch(setting)) continue;
+        const bool asked = is_on(switches, switch_bit(setting.area)) &&
+                           (setting.needs.empty() || is_on(switches, switch_bit(setting.needs)));
+        if (is_on(switches, setting.string_bit) && !asked) unasked_shuffle(setting);
+    }
 
     RunOptions o;
-    EquipmentOptions& equipment = o.equipment;
-    equipment.enabled = is_on(switches, EQUIPMENT);
-    equipment.shuffle = is_on(switches, SHUFFLED + EQUIPMENT);
-    if (equipment.enabled) {
-        equipment.multiplier = in.decimal();
-        equipment.weapon_variance = in.decimal();
-        equipment.shield_variance = in.decimal();
-        equipment.accessory_variance = in.decimal();
+    for (const Setting& setting : setting_list())
+        if (setting.member.kind == SettingKind::flag)
+            setting.member.set(o, SettingValue{is_on(switches, setting.string_bit)});
+    for (const SettingArea& area : setting_areas()) {
+        if (!area_enabled(o, area.key)) continue;
+        for (const Setting& setting : setting_list()) {
+            if (setting.area != area.key) continue;
+            if (setting.member.kind == SettingKind::whole_number)
+                setting.member.set(o, SettingValue{unzigzag(in.varint())});
+            if (setting.member.kind == SettingKind::decimal) setting.member.set(o, SettingValue{in.decimal()});
+        }
     }
-
-    MagicOptions& magic = o.magic;
-    magic.enabled = is_on(switches, MAGIC);
-    magic.shuffle = is_on(switches, SHUFFLED + MAGIC);
-    if (magic.enabled) {
-        magic.multiplier = in.decimal();
-        magic.offense_variance = in.decimal();
-        magic.defense_variance = in.decimal();
-        magic.field_variance = in.decimal();
-    }
-
-    ClassOptions& classes = o.classes;
-    classes.enabled = is_on(switches, CLASSES);
-    classes.shuffle = is_on(switches, SHUFFLED + CLASSES);
-    if (classes.enabled) {
-        classes.multiplier = in.decimal();
-        classes.base_variance = in.decimal();
-        classes.levelup_variance = in.decimal();
-        classes.salary_variance = in.decimal();
-        classes.capacity_variance = in.decimal();
-    }
-
-    MonsterOptions& monsters = o.monsters;
-    monsters.enabled = is_on(switches, MONSTERS);
-    monsters.shuffle = is_on(switches, SHUFFLED + MONSTERS);
-    if (monsters.enabled) {
-        monsters.multiplier = in.decimal();
-        monsters.variance = in.decimal();
-    }
-
-    o.consumables.enabled = is_on(switches, CONSUMABLES);
-    o.consumables.shuffle = is_on(switches, SHUFFLED + CONSUMABLES);
-    o.shops.enabled = is_on(switches, SHOPS);
-    o.drops.enabled = is_on(switches, DROPS);
-    o.prices.enabled = is_on(switches, PRICES);
-    if (o.prices.enabled) {
-        o.prices.minimum = unzigzag(in.varint());
-        o.prices.variance = in.decimal();
-    }
-    o.exploits = is_on(switches, EXPLOITS);
 
     if (in.left() > 0)
         malformed(std::to_string(in.left()) + (in.left() == 1 ? " byte" : " bytes") +

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "data/table_record.h"
+#include "pass/one_pass.h"
+#include "pass/own_files.h"
 #include "platform/browser.h"
 #include "report/escape.h"
 #include "settings/presets.h"
@@ -84,7 +87,8 @@ std::string json_result(const PageResult& result) {
            ",\"settings\":" + json_string(result.settings) + ",\"seed\":" + json_string(result.seed) +
            ",\"check\":" + json_string(result.check_code) + ",\"log\":" + json_string(result.log) +
            ",\"report\":" + json_string(result.report_html) + ",\"spoiler\":" + json_string(result.spoiler_json) +
-           json_zip(result) + "}";
+           ",\"logName\":" + json_string(result.log_name) + ",\"reportName\":" + json_string(result.report_name) +
+           ",\"spoilerName\":" + json_string(result.spoiler_name) + json_zip(result) + "}";
 }
 
 // "key=value" lines, as the page's form gives them.
@@ -100,6 +104,32 @@ ControlValues parsed_lines(const std::string& text) {
         start = end + 1;
     }
     return values;
+}
+
+// The key of the control that the form's settings fail on, found by asking
+// the settings layer about each control alone (the others at their
+// defaults), in the order it reads them: the page marks that control.
+std::string failing_control_key(const ControlValues& values) {
+    const std::vector<SettingControl> controls = setting_controls();
+    for (const auto& value : values)
+        if (std::none_of(controls.begin(), controls.end(),
+                         [&value](const SettingControl& c) { return c.key == value.first; }))
+            return value.first;
+    ControlValues defaults;
+    for (const SettingControl& control : controls) defaults.emplace_back(control.key, control.default_value);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const auto given = std::find_if(values.begin(), values.end(),
+                                        [&](const auto& value) { return value.first == controls[i].key; });
+        if (given == values.end()) return controls[i].key;
+        ControlValues alone = defaults;
+        alone[i].second = given->second;
+        try {
+            settings_from_control_values(alone);
+        } catch (const UsageError&) {
+            return controls[i].key;
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -132,13 +162,28 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_presets() {
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_new_seed() { return answered(new_readable_seed()); }
 
-// {"settings": "v1-..."} or {"error": "..."}.
+// The archive's name when the player names none: the file a folder must hold.
+EMSCRIPTEN_KEEPALIVE const char* velmora_default_archive() { return answered(std::string(DEFAULT_ARCHIVE_NAME)); }
+
+// The name of the archive's record, as the run reads and writes it.
+EMSCRIPTEN_KEEPALIVE const char* velmora_record_name(const char* archive) {
+    return answered(table_record_path(archive));
+}
+
+// 1 when `name`, beside the archive, is a file of the tool's (pass/own_files.h).
+EMSCRIPTEN_KEEPALIVE int velmora_is_own_file(const char* archive, const char* name) {
+    return is_own_file(archive, name) ? 1 : 0;
+}
+
+// {"settings": "v1-..."} or {"error": "...", "key": the control's key}.
 EMSCRIPTEN_KEEPALIVE const char* velmora_settings_from_controls(const char* lines) {
+    const ControlValues values = parsed_lines(lines);
     try {
-        return answered("{\"settings\":" +
-                        json_string(encode_settings(settings_from_control_values(parsed_lines(lines)))) + "}");
+        return answered("{\"settings\":" + json_string(encode_settings(settings_from_control_values(values))) +
+                        "}");
     } catch (const UsageError& error) {
-        return answered("{\"error\":" + json_string(error.message) + "}");
+        return answered("{\"error\":" + json_string(error.message) +
+                        ",\"key\":" + json_string(failing_control_key(values)) + "}");
     }
 }
 

@@ -5,13 +5,12 @@
 
 #include "data/archive_save.h"
 #include "data/fatal.h"
+#include "pass/log_name.h"
 #include "pass/one_pass.h"
 #include "platform/platform.h"
 #include "report/report.h"
 #include "report/riivolution.h"
 #include "data/save_journal.h"
-#include "run/check_code.h"
-#include "settings/readable_seed.h"
 #include "settings/settings_string.h"
 #include "settings/usage_error.h"
 
@@ -68,38 +67,36 @@ PageResult run_in_page(const PageRequest& request) {
         if (request.backup) back_up(path, request.dry_run, pass, say);
         Run run = start_run(path, pass, say);
         run.options = settings;
-        run.options.seed = request.seed.empty() ? time_seed_text() : request.seed;
+        run.options.seed = seed_or_time_seed(request.seed);
         run.options.save_log = true;
         randomize(run, [&result](std::string_view line) { result.warnings.emplace_back(line); });
 
         platform::HeldInterruptions held;
         const ReportHeader header = report_header(run);
-        if (request.dry_run) {
-            say("Dry run: the archive was not written.");
-        } else if (!request.patch) {
-            write_archive(run.image, path, say);
-        }
-        result.settings = encode_settings(run.options);
-        result.seed = run.options.seed;
-        result.check_code = check_code(run.image, &HeldWindow::bytes);
-        say("Settings: " + result.settings);
-        say("Seed: " + result.seed);
-        say("Check: " + result.check_code);
+        // The page's patch is a download, made below from the run's tables.
+        const std::function<void()> patch_is_a_download = [] {};
+        save_run(run.image, path, request.dry_run, request.patch ? patch_is_a_download : nullptr, say);
+        const RunSummary summary = run_summary(run);
+        say_summary(summary, say);
+        result.settings = summary.settings;
+        result.seed = summary.seed;
+        result.check_code = summary.check_code;
         result.log = run.log;
         result.report_html = report_html(header, run.changes);
         result.spoiler_json = spoiler_json(header, run.changes);
+        result.log_name = log_file_name(result.seed);
+        const std::string stem = log_file_stem(result.seed);
+        result.report_name = stem + "-report.html";
+        result.spoiler_name = stem + "-spoiler.json";
         if (request.patch) {
             patch.settings_string = result.settings;
             patch.seed = result.seed;
             say("The patch changes " + patch.disc_path + " on the disc of game " + patch.game_id + ".");
             for (const PatchFile& file : riivolution_patch(run.image, patch))
                 result.zip_files.push_back({file.name, std::string(file.bytes.begin(), file.bytes.end())});
-            // The names the console gives the change log; the report and
-            // the spoiler file as the page offers them.
-            const std::string name = "VelmoraWii_" + result.seed;
-            result.zip_files.push_back({name + ".txt", result.log});
-            result.zip_files.push_back({name + "-report.html", result.report_html});
-            result.zip_files.push_back({name + "-spoiler.json", result.spoiler_json});
+            result.zip_files.push_back({result.log_name, result.log});
+            result.zip_files.push_back({result.report_name, result.report_html});
+            result.zip_files.push_back({result.spoiler_name, result.spoiler_json});
             result.zip_name = "velmora-" + result.check_code + ".zip";
         }
         platform::release_interruptions();

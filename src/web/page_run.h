@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "pass/one_pass.h"
+
 struct PageRequest {
-    std::string archive = "GAME.PAC";
+    std::string archive{DEFAULT_ARCHIVE_NAME};
     std::string settings;  // the settings string
     std::string seed;      // empty: the time seed, as on the command line
     bool backup = false;
@@ -34,6 +36,9 @@ struct PageResult {
     std::string log;  // with "\n" line ends
     std::string report_html;
     std::string spoiler_json;
+    // The names the page offers them by: the console's name of the change
+    // log, and the report and the spoiler file named after it.
+    std::string log_name, report_name, spoiler_name;
     // A patch run's one download, and what it holds: the patch's files by
     // their names in the patch folder, then the change log, the report and
     // the spoiler file.

@@ -126,12 +126,14 @@ const tests = {
     await assertSame(['GAME.PAC', 'GAME.PAC.velmora', LOG_NAME('one')]);
     assert.equal(h.fileSha256(archive), h.fileSha256(path.join(source, 'GAME.PAC')), 'the picked file changed');
 
-    nativeRun(folder, settings, 'two');
+    // A seed with a path separator: the page names the log as the native tool does.
+    nativeRun(folder, settings, 'two/2');
     await pickDownloads();
-    await h.setSettings(page, settings, 'two');
+    await h.setSettings(page, settings, 'two/2');
     shown = await h.press(page, 'randomize');
     assert.match(shown.messages, /this run starts again from its original tables/);
-    await assertSame(['GAME.PAC', 'GAME.PAC.velmora', LOG_NAME('two')]);
+    await assertSame(['GAME.PAC', 'GAME.PAC.velmora', 'VelmoraWii_two_2.txt']);
+    assert.ok(shown.downloads.includes('VelmoraWii_two_2-report.html'), shown.downloads.join(', '));
 
     assert.equal(h.native(folder, ['GAME.PAC', '--restore']).status, 0);
     await pickDownloads();
@@ -236,6 +238,18 @@ const tests = {
       await page.waitForFunction(() => document.getElementById('settings-error').textContent !== '');
       assert.match(await page.$eval('#settings-error', (e) => e.textContent), new RegExp(expected));
     }
+
+    // A control's value that is no number of its kind: the program names the
+    // control, and the page marks that one control, and no other, as invalid.
+    await h.setSettings(page, presetSettings('wild'), 'marked');
+    await page.$eval('#setting-equipment-multiplier', (input) => {
+      input.value = 'much';
+      input.dispatchEvent(new Event('change'));
+    });
+    await page.waitForFunction(() => document.querySelector('[aria-invalid="true"]') !== null);
+    assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (inputs) => inputs.map((input) => input.id)),
+      ['setting-equipment-multiplier']);
+    assert.match(await page.$eval('#settings-error', (e) => e.textContent), /\(equipment\.multiplier\): "much"/);
     await h.closePage(session);
   },
 

@@ -6,7 +6,7 @@
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const state = { controls: [], folder: null, picked: null, settings: '', patch: false };
+  const state = { controls: [], folder: null, picked: null, settings: '', patch: false, archive: '' };
 
   // --- The worker, made from the module and worker scripts in this page, so
   // the page works from a file:// address as from any host.
@@ -104,8 +104,7 @@
     for (const input of $('controls').querySelectorAll('input')) input.removeAttribute('aria-invalid');
     if (answer.error) {
       $('settings-error').textContent = answer.error;
-      const key = (answer.error.match(/\(([a-z_.]+)\):/) || [])[1];
-      const input = key && $(inputId(key));
+      const input = answer.key && $(inputId(answer.key));
       if (input) input.setAttribute('aria-invalid', 'true');
       state.settings = '';
       return;
@@ -174,17 +173,18 @@
     state.picked = null;
     let archive = null;
     try {
-      archive = await folder.getFileHandle('GAME.PAC');
+      archive = await folder.getFileHandle(state.archive);
     } catch (error) {
       archive = null;
     }
     if (!archive) {
       state.folder = null;
       $('files-status').textContent = '';
-      showError('the folder ' + folder.name + ' holds no GAME.PAC; choose the folder of the game\'s files that holds it');
+      showError('the folder ' + folder.name + ' holds no ' + state.archive +
+        '; choose the folder of the game\'s files that holds it');
       return false;
     }
-    $('files-status').textContent = 'Folder ' + folder.name + ': GAME.PAC found.';
+    $('files-status').textContent = 'Folder ' + folder.name + ': ' + state.archive + ' found.';
     clearError();
     return true;
   }
@@ -229,13 +229,13 @@
   }
 
   async function runCall(call) {
-    const request = { call, archive: 'GAME.PAC' };
+    const request = { call, archive: state.archive };
     if (state.folder) {
       request.folder = state.folder;
     } else {
       request.picked = pickedFiles();
       if (!request.picked) {
-        showError(inPlace && !state.patch ? 'choose the game folder first' : 'pick GAME.PAC first');
+        showError(inPlace && !state.patch ? 'choose the game folder first' : 'pick ' + state.archive + ' first');
         return;
       }
       request.archive = request.picked.archive.name;
@@ -279,10 +279,9 @@
       $('report').srcdoc = result.report;
       $('report').hidden = false;
     } else if (result.report) {
-      const name = 'VelmoraWii_' + result.seed;
-      download(name + '.txt', new Blob([result.log], { type: 'text/plain' }));
-      download(name + '-report.html', new Blob([result.report], { type: 'text/html' }));
-      download(name + '-spoiler.json', new Blob([result.spoiler], { type: 'application/json' }));
+      download(result.logName, new Blob([result.log], { type: 'text/plain' }));
+      download(result.reportName, new Blob([result.report], { type: 'text/html' }));
+      download(result.spoilerName, new Blob([result.spoiler], { type: 'application/json' }));
       $('report').srcdoc = result.report;
       $('report').hidden = false;
     }
@@ -293,6 +292,7 @@
   async function start() {
     const described = await ask({ call: 'describe' });
     state.controls = described.controls;
+    state.archive = described.archive;
     drawControls(described.controls);
     const list = $('preset-list');
     for (const preset of described.presets) {

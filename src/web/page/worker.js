@@ -155,13 +155,16 @@ async function carryOut(folder, steps) {
 // Chromium writes a changed file through a swap file beside it
 // ("GAME.PAC.crswap") and swaps it in when the writable closes; a tab closed
 // or a browser ended in between leaves the swap file behind, as large as the
-// file. Those of the archive's files go while the page holds the archive's
-// lock, when no writable of this page can be open on them.
-async function removeSwapFiles(folder, archive) {
+// file. Those of the tool's files (the program says which are) go while the
+// page holds the archive's lock, when no writable of this page can be open on
+// them.
+async function removeSwapFiles(module, folder, archive) {
+  const swap = '.crswap';
   const left = [];
   for await (const [name, handle] of folder.entries()) {
-    const ours = name.startsWith(archive + '.') || name.startsWith('.velmora-');
-    if (handle.kind === 'file' && ours && name.endsWith('.crswap')) left.push(name);
+    if (handle.kind !== 'file' || !name.endsWith(swap)) continue;
+    const swapped = name.slice(0, -swap.length);
+    if (module.ccall('velmora_is_own_file', 'number', ['string', 'string'], [archive, swapped])) left.push(name);
   }
   for (const name of left) await folder.removeEntry(name).catch(() => {});
 }
@@ -199,8 +202,9 @@ async function onFiles(request) {
     return text(module, request.call === 'restore' ? 'velmora_restore' : 'velmora_check', ['string'], [request.archive]);
   };
   if (request.picked) {
+    const recordName = text(module, 'velmora_record_name', ['string'], [request.archive]);
     const entries = [{ name: request.archive, file: request.picked.archive }];
-    if (request.picked.record) entries.push({ name: request.archive + '.velmora', file: request.picked.record });
+    if (request.picked.record) entries.push({ name: recordName, file: request.picked.record });
     handIn(module, entries, true);
     const result = JSON.parse(call());
     if (result.ok && request.call === 'patch') {
@@ -212,7 +216,7 @@ async function onFiles(request) {
     } else if (result.ok && request.call !== 'check') {
       result.files = [
         { name: request.archive, blob: assembled(module, request.archive) },
-        { name: request.archive + '.velmora', blob: assembled(module, request.archive + '.velmora') },
+        { name: recordName, blob: assembled(module, recordName) },
       ].filter((file) => file.blob);
     }
     return result;
@@ -220,7 +224,7 @@ async function onFiles(request) {
   const folder = request.folder;
   return navigator.locks.request('velmora-randomizer:' + folder.name + '/' + request.archive, { ifAvailable: true },
     async (lock) => {
-      if (lock !== null) await removeSwapFiles(folder, request.archive);
+      if (lock !== null) await removeSwapFiles(module, folder, request.archive);
       handIn(module, await listFolder(folder), lock !== null);
       const result = JSON.parse(call());
       const steps = JSON.parse(text(module, 'velmora_steps'));
@@ -247,6 +251,7 @@ async function answer(request) {
       return {
         controls: JSON.parse(text(module, 'velmora_describe_controls')),
         presets: JSON.parse(text(module, 'velmora_presets')),
+        archive: text(module, 'velmora_default_archive'),
       };
     case 'seed':
       return { seed: text(module, 'velmora_new_seed') };
