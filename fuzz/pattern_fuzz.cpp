@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "data/pattern.h"
+#include "game/pattern.h"
 #include "pcre2_scan.h"
 #include "record_tables.h"
 #include "window_builder.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/pattern.h"
+#include "game/pattern.h"
 
 // PCRE2's \s is smaller than the game's whitespace set, so \s and \S (which
 // occur only inside classes) become the explicit byte ranges.

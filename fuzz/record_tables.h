@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "data/table_directory.h"
+#include "game/table_directory.h"
 #include "randomizers/classes.h"
 #include "randomizers/consumables.h"
 #include "randomizers/drops.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "data/fatal.h"
-#include "data/game_image.h"
-#include "data/table_directory.h"
+#include "base/fatal.h"
+#include "game/game_image.h"
+#include "game/table_directory.h"
 #include "randomizers/run_order.h"
 #include "run/change_log.h"
 #include "run/run.h"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/codecs.h"
-#include "data/pattern.h"
+#include "game/codecs.h"
+#include "game/pattern.h"
 #include "randomizers/classes.h"
 #include "randomizers/consumables.h"
 #include "randomizers/drops.h"

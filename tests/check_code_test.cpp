@@ -7,8 +7,8 @@
 #include <string>
 
 #include "archive_maker.h"
-#include "data/save_journal.h"
-#include "data/table_directory.h"
+#include "files/save_journal.h"
+#include "game/table_directory.h"
 #include "run/check_code.h"
 #include "test_support.h"
 

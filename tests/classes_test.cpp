@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/draws.h"
-#include "data/table_directory.h"
+#include "game/draws.h"
+#include "game/table_directory.h"
 #include "randomizers/classes.h"
 #include "run/run.h"
 #include "test_support.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "data/codecs.h"
-#include "data/fatal.h"
+#include "game/codecs.h"
+#include "base/fatal.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/draws.h"
-#include "data/table_directory.h"
+#include "game/draws.h"
+#include "game/table_directory.h"
 #include "randomizers/consumables.h"
 #include "run/run.h"
 #include "draw_replay.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "data/decimal_text.h"
+#include "game/decimal_text.h"
 
 namespace {
 

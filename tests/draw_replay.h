@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/draws.h"
-#include "data/game_image.h"
-#include "data/generator.h"
+#include "game/draws.h"
+#include "game/game_image.h"
+#include "game/generator.h"
 #include "run/run.h"
 
 namespace test {

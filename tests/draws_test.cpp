@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "data/draws.h"
-#include "data/sha512.h"
+#include "game/draws.h"
+#include "base/sha512.h"
 #include "draw_replay.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/draws.h"
-#include "data/table_directory.h"
+#include "game/draws.h"
+#include "game/table_directory.h"
 #include "randomizers/drops.h"
 #include "randomizers/item_tables.h"
 #include "run/run.h"

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/lock_file.h"
-#include "data/table_directory.h"
+#include "files/lock_file.h"
+#include "game/table_directory.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

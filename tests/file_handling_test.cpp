@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/lock_file.h"
-#include "data/save_journal.h"
-#include "data/table_directory.h"
+#include "files/lock_file.h"
+#include "files/save_journal.h"
+#include "game/table_directory.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

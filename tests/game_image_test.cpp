@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "archive_maker.h"
-#include "data/fatal.h"
-#include "data/archive_save.h"
-#include "data/backup.h"
-#include "data/game_image.h"
-#include "data/table_directory.h"
+#include "base/fatal.h"
+#include "files/archive_save.h"
+#include "files/backup.h"
+#include "game/game_image.h"
+#include "game/table_directory.h"
 #include "test_support.h"
 
 namespace {

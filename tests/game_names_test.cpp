@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive_maker.h"
-#include "data/table_directory.h"
+#include "game/table_directory.h"
 #include "draw_replay.h"
 #include "randomizers/names_in_tables.h"
 #include "randomizers/run_order.h"

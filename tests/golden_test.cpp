@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/sha256.h"
-#include "data/table_directory.h"
+#include "base/sha256.h"
+#include "game/table_directory.h"
+#include "base/text_codes.h"
 #include "pass/log_name.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "archive_maker.h"
-#include "data/table_directory.h"
+#include "game/table_directory.h"
 #include "test_support.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/lock_file.h"
-#include "data/sha256.h"
+#include "files/lock_file.h"
+#include "base/sha256.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -152,6 +152,7 @@ TEST(LockTest, StaleLocksAreTakenOver) {
         std::string name;
         std::string line;
         bool old;  // made a minute ago
+        bool guarded = false;  // beside it the take-over guard of a taker killed a minute ago
     };
     const platform::ProcessIdentity me = platform::this_process();
     const std::vector<Case> cases = {
@@ -163,6 +164,8 @@ TEST(LockTest, StaleLocksAreTakenOver) {
         // This test's process lives, but did not start then: its pid was
         // given to it after the lock's owner ended.
         {"a pid that a later process got", line_of(me.id, me.start + 1), false},
+        {"a process that is gone, and a taker killed while it took the lock over", line_of(DEAD_PID, 0), false,
+         true},
     };
     ASSERT_NE(me.start, 0U) << "this system does not tell when a process started";
     const std::string expected = direct_run("stale");
@@ -170,6 +173,11 @@ TEST(LockTest, StaleLocksAreTakenOver) {
         Archive a;
         test::write_file(a.lock(), c.line);
         if (c.old) make_old(a.lock());
+        if (c.guarded) {
+            const fs::path guard = a.lock().string() + ".take-over";
+            test::write_file(guard, "");
+            make_old(guard);
+        }
         const auto result = test::run_tool(a.dir.path, "", a.run("stale"));
         EXPECT_EQ(result.exit_code, 0) << c.name << ": " << result.err;
         EXPECT_TRUE(test::read_file(a.path) == expected) << c.name;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/companions.h"
-#include "data/file_format.h"
-#include "data/save_journal.h"
-#include "data/table_directory.h"
+#include "files/companions.h"
+#include "files/file_format.h"
+#include "files/save_journal.h"
+#include "game/table_directory.h"
 #include "test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/table_record.h"
+#include "files/table_record.h"
 #include "pass/own_files.h"
 #include "test_support.h"
 

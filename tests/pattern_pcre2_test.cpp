@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "data/pattern.h"
+#include "game/pattern.h"
 #include "pcre2_scan.h"
 #include "randomizers/classes.h"
 #include "randomizers/consumables.h"

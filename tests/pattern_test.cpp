@@ -1,6 +1,6 @@
 // The record pattern matcher on hand-made windows: byte classes, the order in
 // which choices are tried, group values, scanning and very long repetitions.
-#include "data/pattern.h"
+#include "game/pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/fatal.h"
+#include "base/fatal.h"
 #include "randomizers/classes.h"
 #include "randomizers/drops.h"
 #include "randomizers/shops.h"

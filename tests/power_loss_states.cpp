@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "data/sha512.h"
+#include "base/sha512.h"
 
 namespace power_loss {
 

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "data/table_directory.h"
+#include "game/table_directory.h"
 #include "power_loss_states.h"
 #include "test_support.h"
 

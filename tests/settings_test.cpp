@@ -12,7 +12,7 @@
 #include "console/command_line.h"
 #include "settings/settings_file.h"
 #include "settings/settings_string.h"
-#include "data/fatal.h"
+#include "base/fatal.h"
 #include "test_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "settings/answers.h"
-#include "data/game_image.h"
-#include "data/table_record.h"
+#include "game/game_image.h"
+#include "files/table_record.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive_maker.h"
+#include "base/text_codes.h"
 #include "pass/log_name.h"
 #include "platform/platform.h"
 #include "test_support.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/game_image.h"
-#include "data/table_directory.h"
+#include "game/game_image.h"
+#include "game/table_directory.h"
 
 namespace archive_maker {
 

@@ -93,7 +93,7 @@ def value_keys(area):
 
 
 def clamp(value, low, high):
-    # As src/data/draws.h: a nan is brought to the lowest end.
+    # As src/game/draws.h: a nan is brought to the lowest end.
     if low <= value <= high:
         return value
     if value >= low and value > high:
@@ -389,7 +389,7 @@ def case_list():
 
 def table_stretch():
     """The lowest table offset and the highest table end, from
-    src/data/table_directory.h, and the windows in directory order."""
+    src/game/table_directory.h, and the windows in directory order."""
     with open(os.path.join(ROOT, "src", "data", "table_directory.h"), encoding="utf-8") as f:
         text = f.read()
     offsets = {name: int(value) for name, value in

@@ -5,11 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/fatal.h"
+#include "platform/platform.h"
 #include "report/riivolution.h"
 #include "run/version.h"
 #include "settings/presets.h"
-#include "data/fatal.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "data/fatal.h"
+#include "base/fatal.h"
+#include "base/text_codes.h"
 #include "settings/answers.h"
 
 namespace {
@@ -25,14 +26,12 @@ std::string quoted_for_error(std::string_view text) {
     // Control bytes, quotes and bytes above 0x7E are escaped so the message
     // stays one printable line; a long answer is cut.
     constexpr std::size_t shown = 80;
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string quoted = "\"";
     for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte > 0x7E || byte == '"' || byte == '\\') {
             quoted += "\\x";
-            quoted += hex[byte >> 4];
-            quoted += hex[byte & 0x0F];
+            append_hex(quoted, byte, 2, HexCase::upper);
         } else {
             quoted += static_cast<char>(byte);
         }

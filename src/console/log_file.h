@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/new_file.h"
+#include "files/new_file.h"
 
 // The log's text, with the platform's line ends, in a temporary file of the
 // working folder. It is written before the archive is saved, so a folder or a

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.h"
 #include "console/command_line.h"
 #include "console/console.h"
 #include "console/passes.h"
-#include "data/fatal.h"
 #include "platform/platform.h"
 
 namespace {

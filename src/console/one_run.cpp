@@ -8,26 +8,27 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
 #include "console/console.h"
 #include "console/log_file.h"
 #include "console/questions.h"
 #include "console/riivolution_patch.h"
-#include "settings/settings_file.h"
-#include "settings/settings_string.h"
-#include "run/version.h"
-#include "data/archive_save.h"
-#include "data/backup.h"
-#include "data/fatal.h"
-#include "data/file_format.h"
-#include "data/save_journal.h"
-#include "platform/platform.h"
+#include "files/archive_save.h"
+#include "files/backup.h"
+#include "files/file_format.h"
+#include "files/output_names.h"
+#include "files/save_journal.h"
 #include "pass/log_name.h"
 #include "pass/one_pass.h"
+#include "platform/platform.h"
 #include "report/report.h"
 #include "report/riivolution.h"
 #include "run/change_log.h"
 #include "run/readable_settings.h"
 #include "run/run.h"
+#include "run/version.h"
+#include "settings/settings_file.h"
+#include "settings/settings_string.h"
 
 namespace {
 
@@ -118,38 +119,12 @@ PreparedPatch prepare_riivolution_patch(Console& console, const std::string& arc
 
 void check_output_names(const std::string& archive_path, const CommandLine& line,
                         const std::optional<std::string>& log_name) {
-    struct Output {
-        std::string name;
-        std::string named_by;
-    };
-    std::vector<Output> outputs;
+    std::vector<OutputName> outputs;
     if (log_name) outputs.push_back({*log_name, "the change log"});
     if (line.report) outputs.push_back({*line.report, "--report"});
     if (line.spoiler_json) outputs.push_back({*line.spoiler_json, "--spoiler-json"});
     if (line.write_settings) outputs.push_back({*line.write_settings, "--write-settings"});
-    // The archive's own files, also those that do not exist yet: a report
-    // named like the record would replace the record this very run makes,
-    // one named like a set-aside journal the journal this run set aside.
-    const std::string kept[] = {archive_path, table_record_path(archive_path), save_journal_path(archive_path),
-                                set_aside_journal_path(archive_path), backup_path(archive_path)};
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string& output = outputs[i].name;
-        // A journal set aside when the first name was taken, and a record
-        // kept when it gave way, are kept as well.
-        std::vector<std::string> needed(std::begin(kept), std::end(kept));
-        for (std::string numbered : {numbered_set_aside_path_like(archive_path, output),
-                                     kept_record_path_like(archive_path, output)})
-            if (!numbered.empty()) needed.push_back(std::move(numbered));
-        for (const std::string& file : needed)
-            if (names_one_place(output, file))
-                fatal("will not write " + shown_name(output) + ": it is " + shown_name(file) +
-                      ", which the archive needs");
-        for (std::size_t j = 0; j < i; ++j)
-            if (names_one_place(output, outputs[j].name))
-                fatal("will not write " + shown_name(output) + " twice: " + outputs[j].named_by + " and " +
-                      outputs[i].named_by + " both name it");
-        require_writable_name(output);
-    }
+    check_output_names(archive_path, outputs);
 }
 
 void run_once(Console& console, const std::string& archive_path, const Pass& pass, const CommandLine& line,

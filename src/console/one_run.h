@@ -17,9 +17,7 @@ struct Console;
 void run_once(Console& console, const std::string& archive_path, const Pass& pass, const CommandLine& line,
               const std::optional<RunOptions>& settings);
 
-// Ends the program before anything is written unless every file the run
-// would write can take its name: none is a file the archive needs (its
-// record, journal and backup too, before they exist), no two share a name,
-// and each name can be made. `log_name` is the change log's, if one is saved.
+// The files the command line asks for, and the change log (`log_name`, if
+// one is saved), checked as files/output_names.h says.
 void check_output_names(const std::string& archive_path, const CommandLine& line,
                         const std::optional<std::string>& log_name);

@@ -3,16 +3,16 @@
 #include <optional>
 #include <string>
 
+#include "base/fatal.h"
 #include "console/console.h"
 #include "console/one_run.h"
+#include "files/save_journal.h"
+#include "pass/one_pass.h"
+#include "platform/platform.h"
+#include "run/version.h"
 #include "settings/presets.h"
 #include "settings/settings_file.h"
 #include "settings/settings_string.h"
-#include "run/version.h"
-#include "pass/one_pass.h"
-#include "data/fatal.h"
-#include "data/save_journal.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "data/fatal.h"
+#include "base/fatal.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/new_file.h"
+#include "files/new_file.h"
 #include "report/riivolution.h"
 
 struct PreparedPatch {

@@ -16,7 +16,3 @@ std::string log_file_name(std::string_view seed);
 // The same name without ".txt": the web page names the report and the spoiler
 // file it offers after it ("-report.html", "-spoiler.json").
 std::string log_file_stem(std::string_view seed);
-
-// The length of the valid UTF-8 character that `text` starts with, or 0
-// (text that is not empty).
-std::size_t utf8_character_length(std::string_view text);

@@ -1,9 +1,9 @@
 #include "pass/one_pass.h"
 
-#include "data/archive_save.h"
-#include "data/backup.h"
-#include "data/fatal.h"
-#include "data/save_journal.h"
+#include "base/fatal.h"
+#include "files/archive_save.h"
+#include "files/backup.h"
+#include "files/save_journal.h"
 #include "platform/platform.h"
 #include "randomizers/run_order.h"
 #include "run/change_log.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/archive_lock.h"
-#include "data/table_record.h"
+#include "files/archive_lock.h"
+#include "files/table_record.h"
 #include "report/report.h"
 #include "run/options.h"
 #include "run/run.h"

@@ -1,10 +1,10 @@
 #include "pass/own_files.h"
 
-#include "data/backup.h"
-#include "data/lock_file.h"
-#include "data/new_file.h"
-#include "data/save_journal.h"
-#include "data/table_record.h"
+#include "files/backup.h"
+#include "files/lock_file.h"
+#include "files/new_file.h"
+#include "files/save_journal.h"
+#include "files/table_record.h"
 #include "platform/platform.h"
 
 bool is_own_file(const std::string& archive_path, const std::string& path) {

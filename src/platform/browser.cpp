@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 
+#include "base/text_codes.h"
+#include "platform/piece_table.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -40,21 +42,10 @@ EM_JS(double, browser_read, (int handed, void* bytes, std::size_t count, double 
 
 EM_JS(double, browser_now, (), { return Date.now(); });
 
-// A stretch of a file as the run sees it: zeros, bytes of a handed file, or
-// bytes the run wrote.
-struct Piece {
-    std::int64_t length = 0;
-    int handed = -1;  // the worker's File, or -1
-    std::int64_t handed_offset = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> data;  // what the run wrote, or null
-    std::size_t data_offset = 0;
-};
-
 struct Entry {
     std::uint64_t id = 0;
     Kind kind = Kind::regular;
-    std::map<std::int64_t, Piece> pieces;  // by start, covering the file without a gap
-    std::int64_t size = 0;
+    PieceTable content;
     std::int64_t modified = 0;
     bool made_by_run = false;
 };
@@ -76,40 +67,6 @@ Folder& folder() {
 
 std::error_code code(int number) { return {number, std::generic_category()}; }
 
-std::string json_text(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string base64(const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < count; i += 3) {
-        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) |
-                                    (i + 1 < count ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
-                                    (i + 2 < count ? std::uint32_t{bytes[i + 2]} : 0);
-        out += digits[(group >> 18) & 63];
-        out += digits[(group >> 12) & 63];
-        out += i + 1 < count ? digits[(group >> 6) & 63] : '=';
-        out += i + 2 < count ? digits[group & 63] : '=';
-    }
-    return out;
-}
-
 void note(const std::string& step) {
     std::string& steps = folder().steps;
     if (steps.size() > 1) steps += ",";
@@ -126,7 +83,7 @@ const std::string* name_of(const Entry& entry) {
 
 void note_on(const Entry& entry, const std::string& op, const std::string& rest = "") {
     if (const std::string* name = name_of(entry))
-        note("{\"op\":\"" + op + "\",\"name\":" + json_text(*name) + rest + "}");
+        note("{\"op\":\"" + op + "\",\"name\":" + json_string(*name) + rest + "}");
 }
 
 // Only names in the folder itself: the page hands in no other folder.
@@ -140,45 +97,16 @@ Entry* entry_of(const File& file) {
     return found == folder().open.end() ? nullptr : found->second.get();
 }
 
-// Splits the piece that holds `at` so that a piece starts there.
-void split_at(Entry& entry, std::int64_t at) {
-    if (at >= entry.size || entry.pieces.count(at)) return;
-    auto holding = std::prev(entry.pieces.upper_bound(at));
-    Piece tail = holding->second;
-    const std::int64_t cut = at - holding->first;
-    holding->second.length = cut;
-    tail.length -= cut;
-    if (tail.handed >= 0) tail.handed_offset += cut;
-    if (tail.data) tail.data_offset += static_cast<std::size_t>(cut);
-    entry.pieces.emplace(at, tail);
-}
-
-void set_size(Entry& entry, std::int64_t size) {
-    if (size < entry.size) {
-        split_at(entry, size);
-        entry.pieces.erase(entry.pieces.lower_bound(size), entry.pieces.end());
-    } else if (size > entry.size) {
-        entry.pieces.emplace(entry.size, Piece{size - entry.size, -1, 0, nullptr, 0});
-    }
-    entry.size = size;
-}
-
-// Puts `piece` at `offset`, over whatever was there.
-void place(Entry& entry, std::int64_t offset, const Piece& piece) {
-    if (offset > entry.size) set_size(entry, offset);
-    const std::int64_t end = offset + piece.length;
-    split_at(entry, offset);
-    split_at(entry, end);
-    entry.pieces.erase(entry.pieces.lower_bound(offset), entry.pieces.lower_bound(end));
-    entry.pieces.emplace(offset, piece);
-    entry.size = std::max(entry.size, end);
+// A write, which gives the file another date.
+void place_written(Entry& entry, std::int64_t offset, const Piece& piece) {
+    place(entry.content, offset, piece);
     entry.modified = ++folder().clock;
 }
 
 FileInfo info_from(const Entry& entry) {
     FileInfo info;
     info.kind = entry.kind;
-    info.size = entry.size;
+    info.size = entry.content.size;
     info.device = 1;
     info.index = entry.id;
     info.modified = entry.modified;
@@ -204,9 +132,9 @@ void clear_folder() { folder() = Folder{}; }
 void add_file(const std::string& name, std::int64_t size, std::int64_t modified, int handed) {
     auto entry = std::make_shared<Entry>();
     entry->id = folder().next_id++;
-    entry->size = size;
+    entry->content.size = size;
     entry->modified = modified;
-    if (size > 0) entry->pieces.emplace(0, Piece{size, handed, 0, nullptr, 0});
+    if (size > 0) entry->content.pieces.emplace(0, Piece{size, handed, 0, nullptr, 0});
     folder().names[name] = entry;
 }
 
@@ -225,10 +153,11 @@ std::string pieces_json(const std::string& name) {
     const std::shared_ptr<Entry> entry = find(name);
     if (!entry || entry->kind != Kind::regular) return "null";
     std::string out = "[";
-    for (const auto& [start, piece] : entry->pieces) {
+    for (const auto& [start, piece] : entry->content.pieces) {
         if (out.size() > 1) out += ",";
         if (piece.data)
-            out += "{\"data\":\"" + base64(piece.data->data() + piece.data_offset, static_cast<std::size_t>(piece.length)) +
+            out += "{\"data\":\"" +
+                   base64(std::span(piece.data->data() + piece.data_offset, static_cast<std::size_t>(piece.length))) +
                    "\"}";
         else if (piece.handed >= 0)
             out += "{\"handed\":" + std::to_string(piece.handed) + ",\"offset\":" + std::to_string(piece.handed_offset) +
@@ -319,7 +248,7 @@ File create_new(const std::string& path, std::error_code& error) {
     entry->modified = ++folder().clock;
     entry->made_by_run = true;
     folder().names[path] = entry;
-    note("{\"op\":\"create\",\"name\":" + json_text(path) + "}");
+    note("{\"op\":\"create\",\"name\":" + json_string(path) + "}");
     error.clear();
     return open_entry(entry);
 }
@@ -341,7 +270,7 @@ std::int64_t size_of(const File& file, std::error_code& error) {
         return -1;
     }
     error.clear();
-    return entry->size;
+    return entry->content.size;
 }
 
 std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes, std::error_code& error) {
@@ -351,29 +280,14 @@ std::size_t read_at(const File& file, std::int64_t offset, std::span<std::uint8_
         return 0;
     }
     error.clear();
-    const std::int64_t end = std::min(entry->size, offset + static_cast<std::int64_t>(bytes.size()));
-    std::int64_t at = offset;
-    while (at < end) {
-        const auto holding = std::prev(entry->pieces.upper_bound(at));
-        const Piece& piece = holding->second;
-        const std::int64_t into = at - holding->first;
-        const auto count = static_cast<std::size_t>(std::min(piece.length - into, end - at));
-        std::uint8_t* out = bytes.data() + (at - offset);
-        if (piece.data) {
-            std::copy_n(piece.data->data() + piece.data_offset + static_cast<std::size_t>(into), count, out);
-        } else if (piece.handed >= 0) {
-            const double got =
-                browser_read(piece.handed, out, count, static_cast<double>(piece.handed_offset + into));
-            if (got != static_cast<double>(count)) {
-                error = code(EIO);
-                return static_cast<std::size_t>(at - offset);
-            }
-        } else {
-            std::fill_n(out, count, std::uint8_t{0});
-        }
-        at += static_cast<std::int64_t>(count);
-    }
-    return static_cast<std::size_t>(std::max<std::int64_t>(0, end - offset));
+    const ReadHanded read_handed = [](int handed, std::int64_t at, std::span<std::uint8_t> into) {
+        return browser_read(handed, into.data(), into.size(), static_cast<double>(at)) ==
+               static_cast<double>(into.size());
+    };
+    bool read_failed = false;
+    const std::size_t got = read_pieces(entry->content, offset, bytes, read_handed, read_failed);
+    if (read_failed) error = code(EIO);
+    return got;
 }
 
 bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_t> bytes, std::error_code& error) {
@@ -385,9 +299,9 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
     error.clear();
     if (bytes.empty()) return true;
     auto data = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-    place(*entry, offset, Piece{static_cast<std::int64_t>(bytes.size()), -1, 0, data, 0});
+    place_written(*entry, offset, Piece{static_cast<std::int64_t>(bytes.size()), -1, 0, data, 0});
     note_on(*entry, "write", ",\"offset\":" + std::to_string(offset) + ",\"data\":\"" +
-                                 base64(bytes.data(), bytes.size()) + "\"");
+                                 base64(bytes) + "\"");
     return true;
 }
 
@@ -398,7 +312,7 @@ bool resize(const File& file, std::int64_t size, std::error_code& error) {
         return false;
     }
     error.clear();
-    set_size(*entry, size);
+    set_size(entry->content, size);
     entry->modified = ++folder().clock;
     note_on(*entry, "resize", ",\"size\":" + std::to_string(size));
     return true;
@@ -412,12 +326,12 @@ CopyResult copy_file_data(const File& from, const File& to, std::error_code& err
         return source ? CopyResult::write_failed : CopyResult::read_failed;
     }
     error.clear();
-    set_size(*target, 0);
-    for (const auto& [start, piece] : source->pieces) place(*target, start, piece);
-    set_size(*target, source->size);
+    set_size(target->content, 0);
+    for (const auto& [start, piece] : source->content.pieces) place_written(*target, start, piece);
+    set_size(target->content, source->content.size);
     const std::string* source_name = name_of(*source);
     if (source_name)
-        note_on(*target, "copy", ",\"from\":" + json_text(*source_name) + ",\"length\":" + std::to_string(source->size));
+        note_on(*target, "copy", ",\"from\":" + json_string(*source_name) + ",\"length\":" + std::to_string(source->content.size));
     return CopyResult::copied;
 }
 
@@ -478,7 +392,7 @@ bool replace_file(const std::string& from, const std::string& to, std::error_cod
     if (from == to) return true;
     folder().names.erase(from);
     folder().names[to] = entry;
-    note("{\"op\":\"rename\",\"from\":" + json_text(from) + ",\"name\":" + json_text(to) + "}");
+    note("{\"op\":\"rename\",\"from\":" + json_string(from) + ",\"name\":" + json_string(to) + "}");
     return true;
 }
 
@@ -497,7 +411,7 @@ bool remove_file(const std::string& path, std::error_code& error) {
         return false;
     }
     folder().names.erase(path);
-    note("{\"op\":\"remove\",\"name\":" + json_text(path) + "}");
+    note("{\"op\":\"remove\",\"name\":" + json_string(path) + "}");
     return true;
 }
 

@@ -135,7 +135,7 @@ CopyResult copy_file_data(const File& from, const File& to, std::error_code& err
 // process that asks for it (by any of the file's names): false, with no
 // error, when another process holds it. It locks no byte that anyone reads
 // or writes. (Node.js has no file locks: there it always succeeds, and the
-// lock file, data/lock_file.h, is the lock. In the browser the page holds a
+// lock file, files/lock_file.h, is the lock. In the browser the page holds a
 // Web Lock named after the archive for the whole run, and every lock the run
 // asks for is answered from it.)
 bool try_lock(const File& file, std::error_code& error);

@@ -20,7 +20,7 @@
 #include <memory>
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
+#include "platform/node.h"
 #endif
 
 namespace platform {
@@ -31,108 +31,19 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 #ifdef __EMSCRIPTEN__
 
-// Under Node.js (NODERAWFS) each descriptor stands for one of Node's own.
-// Emscripten 3.1.6 passes on only the low 32 bits of the 64-bit offset of
-// pread, pwrite and ftruncate, so an archive past 2 GiB would be read and
-// written at the wrong place, and its fsync returns without flushing. These
-// go to Node's fs directly, with offsets as doubles (exact to 2^53), and
-// return a count, or minus the errno of Node's failure.
-EM_JS(double, node_read_at, (int fd, void* bytes, std::size_t count, double offset), {
-    try {
-        return require('fs').readSync(FS.getStream(fd).nfd, HEAPU8, bytes >>> 0, count >>> 0, offset);
-    } catch (e) {
-        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
-    }
-});
-
-EM_JS(double, node_write_at, (int fd, const void* bytes, std::size_t count, double offset), {
-    try {
-        return require('fs').writeSync(FS.getStream(fd).nfd, HEAPU8, bytes >>> 0, count >>> 0, offset);
-    } catch (e) {
-        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
-    }
-});
-
-EM_JS(double, node_resize, (int fd, double size), {
-    try {
-        require('fs').ftruncateSync(FS.getStream(fd).nfd, size);
-        return 0;
-    } catch (e) {
-        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
-    }
-});
-
-EM_JS(double, node_flush, (int fd), {
-    try {
-        require('fs').fsyncSync(FS.getStream(fd).nfd);
-        return 0;
-    } catch (e) {
-        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
-    }
-});
-
-// What a lock file (data/lock_file.cpp) needs of Node.js that the C++ code
-// cannot do there: Emscripten gives every process the id 42, answers
-// "emscripten" for the host's name, cannot signal another process and has no
-// hard links. A failure comes back as minus the errno of Node's.
-EM_JS(double, node_process_id, (), { return process.pid; });
-
-EM_JS(int, node_process_lives, (double id), {
-    try {
-        process.kill(id, 0);
-        return 1;
-    } catch (e) {
-        return e.code === 'EPERM' ? 1 : 0;
-    }
-});
-
-EM_JS(int, node_host_name, (char* name, int size), {
-    return stringToUTF8(require('os').hostname(), name, size);
-});
-
-EM_JS(int, node_link, (const char* from, const char* to), {
-    try {
-        require('fs').linkSync(UTF8ToString(from), UTF8ToString(to));
-        return 0;
-    } catch (e) {
-        return -(ERRNO_CODES[e.code] || ERRNO_CODES.EIO);
-    }
-});
-
-// Emscripten says every process is root's and every file too: the sticky
-// folder's rule asks Node.js.
-EM_JS(int, node_may_replace, (const char* utf8_path), {
-    const fs = require('fs');
-    const path = UTF8ToString(utf8_path);
-    try {
-        const target = fs.lstatSync(path);
-        const folder = fs.statSync(require('path').dirname(path));
-        const me = process.geteuid();
-        return !(folder.mode & 0o1000) || me === 0 || target.uid === me || folder.uid === me ? 1 : 0;
-    } catch (e) {
-        return 1;
-    }
-});
-
-ssize_t as_system_call(double result) {
-    if (result >= 0) return static_cast<ssize_t>(result);
-    errno = static_cast<int>(-result);
-    return -1;
-}
-
+// Under Node.js these go to Node's fs (node.h): Emscripten's own keep only
+// the low 32 bits of an offset, and its fsync flushes nothing.
 ssize_t read_some(int fd, void* bytes, std::size_t count, std::int64_t offset) {
-    return as_system_call(node_read_at(fd, bytes, count, static_cast<double>(offset)));
+    return node::read_at(fd, bytes, count, offset);
 }
 
 ssize_t write_some(int fd, const void* bytes, std::size_t count, std::int64_t offset) {
-    return as_system_call(node_write_at(fd, bytes, count, static_cast<double>(offset)));
+    return node::write_at(fd, bytes, count, offset);
 }
 
-int set_length(int fd, std::int64_t size) {
-    return static_cast<int>(as_system_call(node_resize(fd, static_cast<double>(size))));
-}
+int set_length(int fd, std::int64_t size) { return node::set_length(fd, size); }
 
-int sync_to_disk(int fd) { return static_cast<int>(as_system_call(node_flush(fd))); }
+int sync_to_disk(int fd) { return node::sync_to_disk(fd); }
 
 #else
 
@@ -253,7 +164,7 @@ bool may_replace(const std::string& path, std::error_code& error) {
     // owner, the folder's owner or root may rename over a file.
     error.clear();
 #ifdef __EMSCRIPTEN__
-    return node_may_replace(path.c_str()) != 0;
+    return node::may_replace(path);
 #else
     const uid_t me = ::geteuid();
     return !(folder.st_mode & S_ISVTX) || me == 0 || target.st_uid == me || folder.st_uid == me;
@@ -508,7 +419,7 @@ bool read_process_stat(std::uint64_t id, char& state, std::uint64_t& start) {
 
 std::uint64_t own_process_id() {
 #ifdef __EMSCRIPTEN__
-    return static_cast<std::uint64_t>(node_process_id());
+    return node::process_id();
 #else
     return static_cast<std::uint64_t>(::getpid());
 #endif
@@ -528,7 +439,7 @@ bool process_lives(std::uint64_t id, std::uint64_t& start) {
     // 0 and what a pid_t cannot hold would signal a group, or no process.
     if (id == 0 || id > static_cast<std::uint64_t>(INT_MAX)) return false;
 #ifdef __EMSCRIPTEN__
-    if (node_process_lives(static_cast<double>(id)) == 0) return false;
+    if (!node::process_lives(id)) return false;
 #else
     if (::kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM) return false;
 #endif
@@ -543,7 +454,7 @@ bool process_lives(std::uint64_t id, std::uint64_t& start) {
 std::string host_name() {
     char name[256] = {};
 #ifdef __EMSCRIPTEN__
-    node_host_name(name, sizeof name);
+    node::host_name(name, sizeof name);
 #else
     if (::gethostname(name, sizeof name - 1) != 0) return {};
 #endif
@@ -553,8 +464,7 @@ std::string host_name() {
 bool move_to_free_name(const std::string& from, const std::string& to, std::error_code& error) {
     if (holds_nul(from, error) || holds_nul(to, error)) return false;
 #ifdef __EMSCRIPTEN__
-    const int linked = node_link(from.c_str(), to.c_str());
-    if (linked < 0) errno = -linked;
+    const int linked = node::link(from, to);
 #else
     const int linked = ::link(from.c_str(), to.c_str());
 #endif

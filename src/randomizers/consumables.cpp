@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "data/draws.h"
-#include "data/record_fields.h"
-#include "data/table_directory.h"
+#include "game/draws.h"
+#include "game/record_fields.h"
+#include "game/table_directory.h"
 #include "run/change_log.h"
 #include "run/run.h"
 

@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 
-#include "data/codecs.h"
-#include "data/draws.h"
-#include "data/record_fields.h"
-#include "data/table_directory.h"
+#include "game/codecs.h"
+#include "game/draws.h"
+#include "game/record_fields.h"
+#include "game/table_directory.h"
 #include "randomizers/item_tables.h"
 #include "run/change_log.h"
 #include "run/run.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "data/draws.h"
+#include "game/draws.h"
 
 namespace {
 

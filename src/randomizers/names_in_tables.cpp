@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "data/record_fields.h"
-#include "data/table_directory.h"
+#include "game/record_fields.h"
+#include "game/table_directory.h"
 #include "randomizers/consumables.h"
 #include "randomizers/equipment.h"
 #include "randomizers/magic.h"

@@ -3,7 +3,7 @@
 // record pattern, also for areas the run leaves alone.
 #pragma once
 
-#include "data/game_image.h"
+#include "game/game_image.h"
 #include "run/changes.h"
 #include "run/game_names.h"
 

@@ -9,13 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_codes.h"
+
 // The bytes as HTML text, fit for an element or a quoted attribute: & < > " '
 // as entities; control characters (C0, DEL and C1) shown as \xNN of their
 // bytes, since HTML forbids them and they would be invisible anyway.
 void append_html_text(std::string& out, std::string_view bytes);
 std::string html_text(std::string_view bytes);
 
-// The bytes as a JSON string, quotes included: " and \ escaped, control
-// characters (C0, DEL and C1) as \u00XX.
-void append_json_string(std::string& out, std::string_view bytes);
-std::string json_string(std::string_view bytes);
+// JSON strings: json_string (base/text_codes.h), the same rule.

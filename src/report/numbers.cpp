@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "data/decimal_text.h"
+#include "game/decimal_text.h"
 #include "run/change_log.h"
 
 namespace {

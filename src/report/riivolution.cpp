@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "data/table_directory.h"
+#include "game/table_directory.h"
 #include "report/escape.h"
 #include "run/check_code.h"
 #include "run/version.h"

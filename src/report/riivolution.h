@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/game_image.h"
+#include "game/game_image.h"
 
 // The XML's section, the same in every seed's patch: a seed is an option in it.
 inline constexpr std::string_view PATCH_SECTION_NAME = "Velmora Randomizer";

@@ -1,11 +1,9 @@
 #include "report/report.h"
 
+#include <algorithm>
+
+#include "base/text_codes.h"
+
 std::string short_digest(std::span<const std::uint8_t> digest) {
-    constexpr char HEX[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < digest.size() && i < 8; ++i) {
-        text += HEX[digest[i] >> 4];
-        text += HEX[digest[i] & 0xF];
-    }
-    return text;
+    return hex_of(digest.first(std::min<std::size_t>(digest.size(), 8)));
 }

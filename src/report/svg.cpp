@@ -1,6 +1,6 @@
 #include "report/svg.h"
 
-#include "data/decimal_text.h"
+#include "game/decimal_text.h"
 #include "report/escape.h"
 
 namespace svg {

@@ -7,19 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/number_text.h"
 #include "run/options.h"
-
-struct Field;
-
-std::string render_bool(bool value);    // True / False
-std::string render_int(std::int64_t value);
-// Shortest text that reads back as the same double: fixed notation for
-// decimal exponents -4..15 (always with a digit after the point), otherwise
-// exponent notation such as 1e-05 or 1.5e+16.
-std::string render_decimal(double value);
-std::string render_pair(std::int64_t first, std::int64_t second);  // [first, second]
-std::string render_pair(double first, double second);
-std::string render_pair(const Field& field);  // [old, new]
 
 // A table's banner: rule line, title, rule line, empty line.
 void append_banner(std::string& log, std::string_view rule, std::string_view title);

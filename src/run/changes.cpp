@@ -1,6 +1,6 @@
 #include "run/changes.h"
 
-#include "data/record_fields.h"
+#include "game/record_fields.h"
 
 void begin_table(RunChanges& changes, std::string_view area, std::string_view table) {
     changes.push_back(TableChanges{std::string(area), std::string(table), {}});

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "data/table_record.h"
+#include "files/table_record.h"
 
 namespace {
 

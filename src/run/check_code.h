@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/file_format.h"
-#include "data/game_image.h"
+#include "files/file_format.h"
+#include "game/game_image.h"
 
 // "amber-falcon-river-stone" for a digest of the tables.
 std::string check_code(const Digest& tables_digest);

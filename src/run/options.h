@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/draws.h"
+#include "game/draws.h"
 
 struct EquipmentOptions {
     bool enabled = false;

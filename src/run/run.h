@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/game_image.h"
-#include "data/generator.h"
+#include "game/game_image.h"
+#include "game/generator.h"
 #include "run/changes.h"
 #include "run/game_names.h"
 #include "run/options.h"

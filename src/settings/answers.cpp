@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "data/decimal_text.h"
+#include "game/decimal_text.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #endif
 #include <toml++/toml.h>
 
+#include "base/fatal.h"
+#include "files/new_file.h"
 #include "run/change_log.h"
 #include "run/setting_list.h"
 #include "settings/settings_string.h"
 #include "settings/usage_error.h"
-#include "data/fatal.h"
-#include "data/new_file.h"
 
 namespace {
 

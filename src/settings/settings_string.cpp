@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
+#include "base/text_codes.h"
+#include "game/decimal_text.h"
 #include "run/setting_list.h"
 #include "settings/usage_error.h"
-#include "data/decimal_text.h"
-#include "data/fatal.h"
 
 namespace {
 
@@ -22,9 +23,6 @@ constexpr std::uint64_t POSITIVE_DIGITS = 0;
 constexpr std::uint64_t NEGATIVE_DIGITS = 1;
 constexpr std::uint64_t RAW_BITS = 2;
 constexpr std::size_t RAW_SIZE = 1 + 8;
-
-constexpr std::string_view BASE64URL =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 using Payload = std::vector<std::uint8_t>;
 
@@ -103,43 +101,18 @@ void put_decimal(Payload& out, double value) {
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
-std::string base64url(const Payload& bytes) {
-    std::string text;
-    std::uint32_t pending = 0;  // bits not written yet, the oldest highest
-    int pending_bits = 0;
-    for (const std::uint8_t byte : bytes) {
-        pending = (pending << 8) | byte;
-        pending_bits += 8;
-        while (pending_bits >= 6) {
-            pending_bits -= 6;
-            text += BASE64URL[(pending >> pending_bits) & 0x3F];
-        }
-    }
-    if (pending_bits > 0) text += BASE64URL[(pending << (6 - pending_bits)) & 0x3F];
-    return text;
-}
-
 Payload from_base64url(std::string_view text, std::size_t first_position) {
-    if (text.size() % 4 == 1) malformed("its length is not that of base64url");
-    Payload bytes;
-    std::uint32_t pending = 0;
-    int pending_bits = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t value = BASE64URL.find(text[i]);
-        if (value == std::string_view::npos)
-            malformed("'" + shown_name(text.substr(i, 1)) + "' at character " +
-                      std::to_string(first_position + i + 1) + " is not base64url");
-        pending = (pending << 6) | static_cast<std::uint32_t>(value);
-        pending_bits += 6;
-        if (pending_bits >= 8) {
-            pending_bits -= 8;
-            bytes.push_back(static_cast<std::uint8_t>(pending >> pending_bits));
-        }
-        pending &= (1u << pending_bits) - 1;
+    Base64urlRead read = read_base64url(text);
+    switch (read.fault) {
+        case Base64urlRead::Fault::none: break;
+        case Base64urlRead::Fault::length: malformed("its length is not that of base64url");
+        case Base64urlRead::Fault::character:
+            malformed("'" + shown_name(text.substr(read.at, 1)) + "' at character " +
+                      std::to_string(first_position + read.at + 1) + " is not base64url");
+        // The bits left over pad the last character; a string made here has them zero.
+        case Base64urlRead::Fault::end: malformed("its last character is not base64url's end");
     }
-    // The bits left over pad the last character; a string made here has them zero.
-    if (pending != 0) malformed("its last character is not base64url's end");
-    return bytes;
+    return std::move(read.bytes);
 }
 
 class PayloadReader {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
-#include "data/table_record.h"
+#include "base/text_codes.h"
+#include "files/table_record.h"
 #include "pass/one_pass.h"
 #include "pass/own_files.h"
 #include "platform/browser.h"
@@ -59,25 +61,13 @@ std::string json_values(const ControlValues& values) {
     return out + "}";
 }
 
-std::string base64(const std::string& bytes) {
-    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t group = 0;
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        for (std::size_t j = 0; j < 3; ++j)
-            group = group << 8 | (j < count ? static_cast<std::uint8_t>(bytes[i + j]) : 0u);
-        for (std::size_t j = 0; j < 4; ++j) out += j <= count ? digits[(group >> (18 - 6 * j)) & 63] : '=';
-    }
-    return out;
-}
-
 // A patch run's download: the zip's name and its files, in base64.
 std::string json_zip(const PageResult& result) {
     std::string out = ",\"zip\":" + json_string(result.zip_name) + ",\"zipFiles\":[";
     for (std::size_t i = 0; i < result.zip_files.size(); ++i)
         out += std::string(i ? "," : "") + "{\"name\":" + json_string(result.zip_files[i].name) + ",\"data\":\"" +
-               base64(result.zip_files[i].bytes) + "\"}";
+               base64(std::span(reinterpret_cast<const std::uint8_t*>(result.zip_files[i].bytes.data()),
+                                  result.zip_files[i].bytes.size())) + "\"}";
     return out + "]";
 }
 

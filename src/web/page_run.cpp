@@ -3,14 +3,14 @@
 #include <exception>
 #include <functional>
 
-#include "data/archive_save.h"
-#include "data/fatal.h"
+#include "base/fatal.h"
+#include "files/archive_save.h"
+#include "files/save_journal.h"
 #include "pass/log_name.h"
 #include "pass/one_pass.h"
 #include "platform/platform.h"
 #include "report/report.h"
 #include "report/riivolution.h"
-#include "data/save_journal.h"
 #include "settings/settings_string.h"
 #include "settings/usage_error.h"
 

@@ -17,7 +17,7 @@
 
 #include "archive_maker.h"
 #include "settings/settings_string.h"
-#include "data/table_record.h"
+#include "files/table_record.h"
 #include "draw_replay.h"
 #include "randomizers/run_order.h"
 #include "report/report.h"

@@ -1,0 +1,308 @@
+#include "files/table_record.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+#include "base/fatal.h"
+#include "files/companions.h"
+#include "files/new_file.h"
+#include "game/table_directory.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::string_view MAGIC{"VLMRREC\0", 8};
+constexpr std::uint32_t ONE_COPY_VERSION = 1;
+constexpr std::size_t HEADER_SIZE = MAGIC.size() + 4;
+// Two copies of the tables, about 30 KB each; anything much larger is not a record.
+constexpr std::int64_t LARGEST_RECORD = 4 << 20;
+// Kept records are numbered from 1; past this many something else is wrong.
+constexpr int MOST_KEPT_RECORDS = 10'000;
+
+struct RecordedWindow {
+    bool present = false;
+    Bytes original;
+};
+
+struct TableRecord {
+    std::vector<RecordedWindow> windows;  // in directory order
+    Digest written{};
+};
+
+enum class Readable { yes, damaged, newer_format };
+
+struct ReadRecord {
+    Readable readable = Readable::damaged;
+    std::uint64_t version = 0;   // of a newer format
+    bool one_copy_damaged = false;
+    TableRecord record;
+};
+
+// The version a block's header claims, or 0 when it is no block of ours.
+std::uint64_t claimed_version(std::span<const std::uint8_t> block) {
+    if (block.size() < HEADER_SIZE || !std::equal(MAGIC.begin(), MAGIC.end(), block.begin())) return 0;
+    std::uint64_t version = 0;
+    for (std::size_t i = 0; i < 4; ++i) version |= std::uint64_t{block[MAGIC.size() + i]} << (8 * i);
+    return version;
+}
+
+// One sealed block of format `version`, or nothing when it is damaged.
+std::optional<TableRecord> decode_block(std::span<const std::uint8_t> block, std::uint32_t version) {
+    FileReader in(block);
+    const auto magic = in.bytes(MAGIC.size());
+    if (in.damaged || !std::equal(magic.begin(), magic.end(), MAGIC.begin()) || in.number(4) != version)
+        return std::nullopt;
+    TableRecord record;
+    if (in.number(4) != TABLE_DIRECTORY.size()) return std::nullopt;
+    for (std::size_t i = 0; i < TABLE_DIRECTORY.size() && !in.damaged; ++i) {
+        const auto offset = in.number(8);
+        const auto length = in.number(4);
+        RecordedWindow window;
+        window.present = in.number(1) == 1;
+        if (offset != static_cast<std::uint64_t>(TABLE_DIRECTORY[i].offset) ||
+            length != static_cast<std::uint64_t>(TABLE_DIRECTORY[i].length))
+            return std::nullopt;
+        if (window.present) {
+            const auto bytes = in.bytes(length);
+            window.original.assign(bytes.begin(), bytes.end());
+        }
+        record.windows.push_back(std::move(window));
+    }
+    const auto written = in.bytes(record.written.size());
+    if (!in.at_end()) return std::nullopt;
+    std::copy(written.begin(), written.end(), record.written.begin());
+    return record;
+}
+
+ReadRecord decode(const Bytes& file) {
+    ReadRecord read;
+    if (std::optional<TableRecord> record = decode_block(file, ONE_COPY_VERSION)) {
+        read.readable = Readable::yes;
+        read.record = std::move(*record);
+        return read;
+    }
+    const std::span<const std::uint8_t> whole(file);
+    const std::size_t half = file.size() / 2;
+    if (file.size() % 2 == 0) {
+        std::optional<TableRecord> first = decode_block(whole.first(half), TABLE_RECORD_VERSION);
+        std::optional<TableRecord> second = decode_block(whole.subspan(half), TABLE_RECORD_VERSION);
+        if (first || second) {
+            read.readable = Readable::yes;
+            read.one_copy_damaged = !first || !second;
+            read.record = std::move(first ? *first : *second);
+            return read;
+        }
+    }
+    // A format this version does not know may be laid out otherwise: only its
+    // header is read, in either copy.
+    for (const std::span<const std::uint8_t> block : {whole, whole.subspan(half)}) {
+        const std::uint64_t version = claimed_version(block);
+        if (version > TABLE_RECORD_VERSION) {
+            read.readable = Readable::newer_format;
+            read.version = version;
+        }
+    }
+    return read;
+}
+
+std::string first_free_kept_record(const std::string& archive_path) {
+    for (int number = 1; number <= MOST_KEPT_RECORDS; ++number) {
+        const std::string name = kept_record_path(archive_path, number);
+        std::error_code error;
+        const platform::FileInfo info = platform::info_at(name, false, error);
+        if (error) fatal("cannot keep " + shown_name(table_record_path(archive_path)) + " as " + shown_name(name) +
+                         ": " + error.message());
+        if (info.kind == platform::Kind::missing) return name;
+    }
+    fatal("cannot keep " + shown_name(table_record_path(archive_path)) + ": " +
+          std::to_string(MOST_KEPT_RECORDS) + " kept records stand beside it already; move some away");
+}
+
+// The way on from a record that cannot be used, which keeps it.
+std::string adopt_advice(const std::string& archive_path) {
+    return "run with --adopt-tables to take the tables of " + shown_name(archive_path) +
+           " as they are as its original ones (the record is kept as " +
+           shown_name(first_free_kept_record(archive_path)) + ")";
+}
+
+bool tables_equal_record(const GameImage& image, const TableRecord& record) {
+    for (std::size_t i = 0; i < image.windows.size(); ++i) {
+        const HeldWindow& window = image.windows[i];
+        if (window.present != record.windows[i].present) return false;
+        if (window.present && window.loaded != record.windows[i].original) return false;
+    }
+    return true;
+}
+
+void start_from(GameImage& image, const TableRecord& record) {
+    for (std::size_t i = 0; i < image.windows.size(); ++i) {
+        HeldWindow& window = image.windows[i];
+        window.original = record.windows[i].original;
+        window.bytes = window.original;
+    }
+}
+
+// A record of the tables as loaded: what a restore keeps of the tables it replaces.
+Bytes record_of_loaded_tables(GameImage image) {
+    for (HeldWindow& window : image.windows) window.original = window.bytes = window.loaded;
+    return encode_table_record(image);
+}
+
+Bytes block_of(const GameImage& image) {
+    Bytes out(MAGIC.begin(), MAGIC.end());
+    put_number(out, TABLE_RECORD_VERSION, 4);
+    put_number(out, image.windows.size(), 4);
+    for (std::size_t i = 0; i < image.windows.size(); ++i) {
+        const HeldWindow& window = image.windows[i];
+        put_number(out, static_cast<std::uint64_t>(TABLE_DIRECTORY[i].offset), 8);
+        put_number(out, static_cast<std::uint64_t>(TABLE_DIRECTORY[i].length), 4);
+        put_number(out, window.present ? 1 : 0, 1);
+        if (window.present) put_bytes(out, window.original);
+    }
+    put_bytes(out, tables_digest(image, &HeldWindow::bytes));
+    seal(out);
+    return out;
+}
+
+}  // namespace
+
+std::string table_record_path(const std::string& archive_path) {
+    return companion_of_file(archive_path, ".velmora");
+}
+
+std::string kept_record_path(const std::string& archive_path, int number) {
+    return numbered_companion_of_file(archive_path, ".velmora", number);
+}
+
+std::string kept_record_path_like(const std::string& archive_path, const std::string& name) {
+    const int number = number_ending(name);
+    if (number < 1) return "";
+    std::string numbered = kept_record_path(archive_path, number);
+    return platform::file_name_of(numbered) == platform::file_name_of(name) ? numbered : "";
+}
+
+std::optional<Bytes> read_table_record_file(const std::string& archive_path) {
+    const std::string path = table_record_path(archive_path);
+    return read_own_file(path, LARGEST_RECORD, "; move it away, and start the tool again");
+}
+
+Digest tables_digest(const GameImage& image, Bytes HeldWindow::*which) {
+    Bytes tables;
+    for (const HeldWindow& window : image.windows) {
+        tables.push_back(window.present ? 1 : 0);
+        if (window.present) put_bytes(tables, window.*which);
+    }
+    return digest_of(tables);
+}
+
+TableHistory start_from_original_tables(GameImage& image, const TableChoice& choice) {
+    const std::string archive = shown_name(image.path);
+    const std::string path = table_record_path(image.path);
+    const bool adopt = choice.other_tables == OtherTables::adopt;
+    const std::string set_aside_now =
+        "; the journal of its last save was set aside in this start, so its tables are not taken as its "
+        "original ones now: start the tool again";
+    const std::optional<Bytes> file = read_table_record_file(image.path);
+    if (!file) {
+        if (choice.journal_set_aside && choice.other_tables != OtherTables::restore)
+            fatal(archive + " has no record of its original tables (" + shown_name(path) + ")" + set_aside_now +
+                  " to take them as they are");
+        return TableHistory::no_record;
+    }
+
+    const ReadRecord read = decode(*file);
+    if (read.readable != Readable::yes) {
+        if (adopt && !choice.journal_set_aside) {
+            image.record_to_keep = *file;
+            return TableHistory::adopted;
+        }
+        if (read.readable == Readable::newer_format)
+            fatal(shown_name(path) + " was written in format " + std::to_string(read.version) +
+                  ", which this version of velmora-randomizer cannot read; nothing was changed: use the newer "
+                  "version that wrote it, or " + adopt_advice(image.path));
+        fatal(shown_name(path) + " is damaged; nothing was changed: copy a backup of the original " + archive +
+              " over it if you have one, then " + adopt_advice(image.path));
+    }
+    if (tables_equal_record(image, read.record)) return TableHistory::original;
+    if (tables_digest(image, &HeldWindow::loaded) == read.record.written) {
+        // The tables are this tool's own: the run starts from the recorded ones.
+        start_from(image, read.record);
+        return TableHistory::randomized_before;
+    }
+    switch (choice.other_tables) {
+        case OtherTables::restore:
+            image.record_to_keep = record_of_loaded_tables(image);
+            start_from(image, read.record);
+            return TableHistory::restored_over;
+        case OtherTables::adopt:
+            if (choice.journal_set_aside)
+                fatal(archive + "'s tables differ from the ones this tool recorded in " + shown_name(path) +
+                      set_aside_now + " with --adopt-tables");
+            image.record_to_keep = *file;
+            return TableHistory::adopted;
+        case OtherTables::refuse: break;
+    }
+    fatal(archive + "'s tables differ from the ones this tool recorded in " + shown_name(path) +
+          " (another copy of the archive, or another program changed them); nothing was changed: --restore puts "
+          "the recorded original tables back and keeps the tables it replaces, --adopt-tables takes the tables "
+          "as they are now as the original ones and keeps the record");
+}
+
+Bytes encode_table_record(const GameImage& image) {
+    Bytes out = block_of(image);
+    const std::size_t copy = out.size();
+    out.resize(2 * copy);
+    std::copy_n(out.begin(), copy, out.begin() + static_cast<std::ptrdiff_t>(copy));
+    return out;
+}
+
+bool record_knows_tables(const Bytes& record_file, const GameImage& image) {
+    const ReadRecord read = decode(record_file);
+    return read.readable == Readable::yes &&
+           (tables_equal_record(image, read.record) ||
+            tables_digest(image, &HeldWindow::loaded) == read.record.written);
+}
+
+bool repair_table_record(const std::string& archive_path) {
+    const std::optional<Bytes> file = read_table_record_file(archive_path);
+    if (!file) return false;
+    const ReadRecord read = decode(*file);
+    if (read.readable != Readable::yes || !read.one_copy_damaged) return false;
+    // The sound copy, twice.
+    const std::span<const std::uint8_t> whole(*file);
+    const std::size_t half = file->size() / 2;
+    const bool first_sound = decode_block(whole.first(half), TABLE_RECORD_VERSION).has_value();
+    Bytes repaired;
+    put_bytes(repaired, first_sound ? whole.first(half) : whole.subspan(half));
+    put_bytes(repaired, first_sound ? whole.first(half) : whole.subspan(half));
+    NewFile record = prepare_new_file(table_record_path(archive_path), repaired);
+    commit_new_file(record);
+    return true;
+}
+
+std::string keep_record(const std::string& archive_path, const Bytes& record_file) {
+    const std::string failed = "cannot keep " + shown_name(table_record_path(archive_path)) + ": ";
+    // Created only if new: a name taken since it was found free is passed by.
+    for (int attempt = 0; attempt < MOST_KEPT_RECORDS; ++attempt) {
+        const std::string name = first_free_kept_record(archive_path);
+        std::error_code error;
+        platform::File file = platform::create_new(name, error);
+        if (!file.is_open()) {
+            if (error == std::errc::file_exists) continue;
+            fatal(failed + shown_name(name) + ": " + error.message());
+        }
+        const bool written = platform::write_at(file, 0, record_file, error) &&
+                             platform::flush_to_disk(file, error) && platform::close(file, error) &&
+                             platform::flush_folder_of(name, error);
+        if (!written) {
+            const std::string reason = error.message();
+            std::error_code ignored;
+            platform::close(file, ignored);
+            platform::remove_file(name, ignored);
+            fatal(failed + shown_name(name) + ": " + reason);
+        }
+        return name;
+    }
+    fatal(failed + "every name for it was taken");
+}
