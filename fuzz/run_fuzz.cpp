@@ -87,7 +87,7 @@ RunOptions options_from(ChoiceStream& in) {
     for (const Setting& setting : setting_list())
         if (setting.member.kind == SettingKind::flag)
             setting.member.set(o, SettingValue{(switches >> setting.string_bit & 1) != 0});
-    o = asked_settings(o);
+    o = settings_that_count(o);
     for (const SettingArea& area : setting_areas()) {
         if (!area_enabled(o, area.key)) continue;
         for (const Setting& setting : setting_list()) {
@@ -136,7 +136,7 @@ void check_writes(const GameImage& image, const std::vector<WindowBytes>& origin
     // Reaches are computed only for windows that were written to.
     std::vector<std::vector<std::int32_t>> reach(original.size());
     std::vector<std::vector<std::uint8_t>> written(original.size());
-    for (const auto& [begin, end] : image.written) {
+    for (const auto& [begin, end] : image.write_ranges) {
         const std::size_t i = window_of(begin, end);
         if (i == original.size() || begin >= end)
             failed("write [" + std::to_string(begin) + ", " + std::to_string(end) +
@@ -155,10 +155,10 @@ void check_writes(const GameImage& image, const std::vector<WindowBytes>& origin
     for (std::size_t i = 0; i < original.size(); ++i) {
         const HeldWindow& held = image.windows[i];
         if (held.offset != TABLE_DIRECTORY[i].offset || !held.present || held.loaded != original[i] ||
-            held.bytes.size() != original[i].size())
+            held.as_written.size() != original[i].size())
             failed("the " + std::string(TABLE_DIRECTORY[i].name) + " window was moved or resized");
         for (std::size_t p = 0; p < original[i].size(); ++p)
-            if ((written[i].empty() || !written[i][p]) && held.bytes[p] != original[i][p])
+            if ((written[i].empty() || !written[i][p]) && held.as_written[p] != original[i][p])
                 failed("byte " + std::to_string(p) + " of the " + std::string(TABLE_DIRECTORY[i].name) +
                        " window changed without a write");
     }

@@ -58,28 +58,28 @@ struct TableCase {
 };
 
 const std::vector<TableCase> TABLE_CASES = {
-    {WEAPON_TABLE, weapon_pattern, 50, 1, {{8, 10, 50000}, {9, 1, 300}, {13, 0, 20}}},
-    {SHIELD_TABLE, shield_pattern, 30, 1, {{10, 10, 50000}, {11, 1, 300}, {15, 0, 50}}},
-    {ACCESSORY_TABLE, accessory_pattern, 25, 1, {{8, 10, 50000}, {13, 0, 30}}},
-    {OFFENSE_MAGIC_TABLE, offense_magic_pattern, 15, 1, {{7, 10, 50000}, {8, 50, 500}}},
-    {DEFENSE_MAGIC_TABLE, defense_magic_pattern, 12, 1, {{7, 10, 50000}, {8, 1, 90}}},
-    {FIELD_MAGIC_TABLE, field_magic_pattern, 25, 1, {{7, 10, 50000}, {8, 10, 200}}},
-    {CLASS_BASE_STATS_TABLE, class_base_pattern, 22, -1, {{4, 1, 15}, {7, 1, 15}}},
-    {CLASS_LEVELUP_TABLE, class_levelup_pattern, 22, -1, {{4, 0, 7}, {8, 1, 10}}},
-    {CLASS_SALARY_TABLE, class_salary_pattern, 22, -1, {{5, 10, 500}, {6, 50, 1000}}},
-    {CLASS_CAPACITY_TABLE, class_capacity_pattern, 22, -1, {{4, 4, 12}, {5, 4, 12}}},
+    {WEAPON_TABLE, WEAPON_PATTERN, 50, 1, {{8, 10, 50000}, {9, 1, 300}, {13, 0, 20}}},
+    {SHIELD_TABLE, SHIELD_PATTERN, 30, 1, {{10, 10, 50000}, {11, 1, 300}, {15, 0, 50}}},
+    {ACCESSORY_TABLE, ACCESSORY_PATTERN, 25, 1, {{8, 10, 50000}, {13, 0, 30}}},
+    {OFFENSE_MAGIC_TABLE, OFFENSE_MAGIC_PATTERN, 15, 1, {{7, 10, 50000}, {8, 50, 500}}},
+    {DEFENSE_MAGIC_TABLE, DEFENSE_MAGIC_PATTERN, 12, 1, {{7, 10, 50000}, {8, 1, 90}}},
+    {FIELD_MAGIC_TABLE, FIELD_MAGIC_PATTERN, 25, 1, {{7, 10, 50000}, {8, 10, 200}}},
+    {CLASS_BASE_STATS_TABLE, CLASS_BASE_PATTERN, 22, -1, {{4, 1, 15}, {7, 1, 15}}},
+    {CLASS_LEVELUP_TABLE, CLASS_LEVELUP_PATTERN, 22, -1, {{4, 0, 7}, {8, 1, 10}}},
+    {CLASS_SALARY_TABLE, CLASS_SALARY_PATTERN, 22, -1, {{5, 10, 500}, {6, 50, 1000}}},
+    {CLASS_CAPACITY_TABLE, CLASS_CAPACITY_PATTERN, 22, -1, {{4, 4, 12}, {5, 4, 12}}},
     {MONSTER_TABLE,
-     monster_pattern,
+     MONSTER_PATTERN,
      100,
      0,
      {{7, 10, 3001}, {13, 1, 5000}, {14, 0, 3000}}},
-    {WEAPON_SHOP_TABLE, weapon_shop_pattern, 5, -1, {}},
-    {ITEM_SHOP_TABLE, item_shop_pattern, 7, -1, {}},
-    {MAGIC_SHOP_TABLE, magic_shop_pattern, 9, -1, {}},
-    {LOOT_SPACE_TABLE, loot_space_pattern, 100, -1, {}},
-    {MONSTER_DROP_TABLE, monster_drop_pattern, 90, 0, {}},
-    {CONSUMABLE_TABLE, consumable_pattern, 50, 1, {{7, 10, 50000}}},
-    {GIFT_TABLE, gift_pattern, 60, 71, {{7, 10, 50000}, {8, 50, 100000}}},
+    {WEAPON_SHOP_TABLE, WEAPON_SHOP_PATTERN, 5, -1, {}},
+    {ITEM_SHOP_TABLE, ITEM_SHOP_PATTERN, 7, -1, {}},
+    {MAGIC_SHOP_TABLE, MAGIC_SHOP_PATTERN, 9, -1, {}},
+    {LOOT_SPACE_TABLE, LOOT_SPACE_PATTERN, 100, -1, {}},
+    {MONSTER_DROP_TABLE, MONSTER_DROP_PATTERN, 90, 0, {}},
+    {CONSUMABLE_TABLE, CONSUMABLE_PATTERN, 50, 1, {{7, 10, 50000}}},
+    {GIFT_TABLE, GIFT_PATTERN, 60, 71, {{7, 10, 50000}, {8, 50, 100000}}},
 };
 
 std::vector<Match> records(std::string_view pattern, const Bytes& window) {
@@ -142,7 +142,7 @@ TEST(ArchiveMaker, TablesHoldTheCasesTheRandomizersTreatApart) {
         const Bytes shields = synthetic_table(table_at(SHIELD_TABLE), seed);
         int demon = 0;
         int suffixed = 0;
-        for (const Match& match : records(shield_pattern, shields)) {
+        for (const Match& match : records(SHIELD_PATTERN, shields)) {
             demon += match.groups[6].matched ? 1 : 0;
             suffixed += match.groups[8].matched ? 1 : 0;
         }
@@ -150,7 +150,7 @@ TEST(ArchiveMaker, TablesHoldTheCasesTheRandomizersTreatApart) {
         EXPECT_GT(suffixed, 0);
 
         const Bytes spaces = synthetic_table(table_at(LOOT_SPACE_TABLE), seed);
-        for (const Match& match : records(loot_space_pattern, spaces)) {
+        for (const Match& match : records(LOOT_SPACE_PATTERN, spaces)) {
             const auto pairs = group_bytes(match, spaces, 3);
             EXPECT_TRUE(pairs.size() % 2 == 0 && pairs.size() >= 2 && pairs.size() <= 10)
                 << pairs.size();
@@ -160,7 +160,7 @@ TEST(ArchiveMaker, TablesHoldTheCasesTheRandomizersTreatApart) {
         bool always_drops = false;
         bool skipped_table = false;
         bool no_chances = false;
-        for (const Match& match : records(monster_drop_pattern, drops)) {
+        for (const Match& match : records(MONSTER_DROP_PATTERN, drops)) {
             const auto chances = group_bytes(match, drops, 3);
             const auto items = group_bytes(match, drops, 4);
             for (const std::uint8_t chance : chances) EXPECT_TRUE(chance % 5 == 0 && chance <= 100);

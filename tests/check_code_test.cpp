@@ -79,7 +79,7 @@ TEST(CheckCodeTest, EveryTableByteCounts) {
     GameImage shorter = image;
     shorter.windows.back().present = false;  // an archive too short for a table
     EXPECT_NE(check_code(shorter, &HeldWindow::loaded), original);
-    EXPECT_EQ(check_code(image, &HeldWindow::bytes), original);  // nothing written yet
+    EXPECT_EQ(check_code(image, &HeldWindow::as_written), original);  // nothing written yet
 }
 
 TEST(CheckCodeTest, AnInterruptedSaveIsAnErrorAndNothingIsPlayedBack) {

@@ -6,68 +6,9 @@
 #include <vector>
 
 #include "game/draws.h"
-#include "base/sha512.h"
 #include "draw_replay.h"
 
 namespace {
-
-std::string hex(const std::array<std::uint8_t, 64>& digest) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : digest) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
-
-TEST(Sha512Test, MatchesTheStandardTestVectors) {
-    EXPECT_EQ(hex(sha512("")),
-              "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
-              "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e");
-    EXPECT_EQ(hex(sha512("abc")),
-              "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
-              "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
-    EXPECT_EQ(hex(sha512("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
-                         "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu")),
-              "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
-              "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909");
-}
-
-TEST(GeneratorTest, SeedsGiveTheAgreedSequences) {
-    struct Case {
-        std::string seed;
-        std::vector<std::int64_t> expected;
-    };
-    const Case cases[] = {
-        {"abc", {97, 42, 17, 81, -10, 5, 5, 32, 1, 6, 2, 352619}},
-        {"", {16, 52, -48, -1, 87, 5, 5, 8, 19, 20, 10, 6234034}},
-        {"a/b", {-16, -44, -4, -27, -32, 5, 5, 40, 7, 15, 0, 9234526}},
-        {"\xC3\xA9t\xC3\xA9", {50, -90, 9, 43, -47, 5, 5, 20, 13, 11, 10, 226424}},
-        {"1765806075.123456", {-85, -77, -36, -10, -15, 5, 5, 40, 7, 18, 9, 9931693}},
-    };
-    const std::vector<std::int64_t> list{8, 20, 28, 30, 32, 36, 39, 40};
-    for (const Case& c : cases) {
-        Generator generator = seeded_generator(c.seed);
-        std::vector<std::int64_t> drawn;
-        for (int i = 0; i < 5; ++i) drawn.push_back(draw(generator, -100, 100));
-        for (int i = 0; i < 2; ++i) drawn.push_back(draw(generator, 5, 5));
-        drawn.push_back(pick(generator, std::span<const std::int64_t>(list)));
-        for (int i = 0; i < 3; ++i) drawn.push_back(draw(generator, 0, 20));
-        drawn.push_back(draw(generator, 100000, 10000000));
-        EXPECT_EQ(drawn, c.expected) << c.seed;
-    }
-    Generator generator = seeded_generator("abc");
-    EXPECT_EQ(generator.engine(), 3315820543U);
-    EXPECT_EQ(generator.engine(), 4246262336U);
-    EXPECT_EQ(generator.engine(), 2397318194U);
-}
-
-TEST(GeneratorTest, EverySeedByteCounts) {
-    EXPECT_NE(seeded_generator("seed").engine, seeded_generator(" seed ").engine);
-    EXPECT_NE(seeded_generator(std::string("a\0b", 3)).engine, seeded_generator("ab").engine);
-    EXPECT_EQ(seeded_generator("seed").engine, seeded_generator("seed").engine);
-}
 
 TEST(DrawsTest, ClampFollowsItsFourSteps) {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -98,7 +98,7 @@ TEST(GameImageTest, WritesOutsideTheTablesAreFatal) {
     EXPECT_THROW(write_bytes(image, WEAPON_TABLE + 2739, {1, 2}), FatalError);
     EXPECT_THROW(write_bytes(image, ARCHIVE_END_OF_TABLES, {1}), FatalError);
     write_bytes(image, 0, {});  // nothing to write, nothing checked
-    EXPECT_TRUE(image.written.empty());
+    EXPECT_TRUE(image.write_ranges.empty());
 }
 
 TEST(GameImageTest, BackupReplacesAnEarlierOneOnlyWhenTheCopySucceeds) {

@@ -173,39 +173,39 @@ struct Gen {
 
     // One record of the table that `pattern` describes, unmutated.
     void record(std::string_view pattern) {
-        if (pattern == weapon_pattern) {
+        if (pattern == WEAPON_PATTERN) {
             put("X\0\0\0"s);
             any(4);
             name(1, 16);
             zeros(1, 4);
             any(20);
-        } else if (pattern == shield_pattern) {
+        } else if (pattern == SHIELD_PATTERN) {
             shield();
-        } else if (pattern == accessory_pattern) {
+        } else if (pattern == ACCESSORY_PATTERN) {
             put("d\0\0\0"s);
             any(4);
             name(1, 16);
             zeros(0, 4);
             if (chance(50)) put("d\0"s);
             any(between(0, 4) + 20);
-        } else if (pattern == offense_magic_pattern) {
+        } else if (pattern == OFFENSE_MAGIC_PATTERN) {
             magic("p", 0x17);
-        } else if (pattern == defense_magic_pattern) {
+        } else if (pattern == DEFENSE_MAGIC_PATTERN) {
             magic("r", 0x13);
-        } else if (pattern == field_magic_pattern) {
+        } else if (pattern == FIELD_MAGIC_PATTERN) {
             magic("t", 0x26);
-        } else if (pattern == class_base_pattern || pattern == class_levelup_pattern ||
-                   pattern == class_capacity_pattern) {
-            put(pattern == class_base_pattern ? "@" : pattern == class_levelup_pattern ? ";" : "D");
+        } else if (pattern == CLASS_BASE_PATTERN || pattern == CLASS_LEVELUP_PATTERN ||
+                   pattern == CLASS_CAPACITY_PATTERN) {
+            put(pattern == CLASS_BASE_PATTERN ? "@" : pattern == CLASS_LEVELUP_PATTERN ? ";" : "D");
             put("\0\0\0"s);
             byte_in(0, 10);
             one_of("\0\x01"s);
-            if (pattern == class_capacity_pattern) {
+            if (pattern == CLASS_CAPACITY_PATTERN) {
                 bytes_in(4, 12, 2);
             } else {
-                any(pattern == class_base_pattern ? 10 : 22);
+                any(pattern == CLASS_BASE_PATTERN ? 10 : 22);
             }
-        } else if (pattern == class_salary_pattern) {
+        } else if (pattern == CLASS_SALARY_PATTERN) {
             any(1);
             put("\0\0\0"s);
             byte_in(0, 10);
@@ -213,7 +213,7 @@ struct Gen {
             any(4);
             put("\0\0"s);
             any(4);
-        } else if (pattern == monster_pattern) {
+        } else if (pattern == MONSTER_PATTERN) {
             put("P\0\0\0"s);
             byte_in(0, 0x88);
             any(2);
@@ -224,22 +224,22 @@ struct Gen {
             any(10);
             put("\0\0"s);
             any(12);
-        } else if (pattern == weapon_shop_pattern) {
+        } else if (pattern == WEAPON_SHOP_PATTERN) {
             bytes_in(1, 0x43, between(1, 11));
             put("\0"s);
             bytes_in(1, 0x28, between(1, 11));
             put("\0"s);
-        } else if (pattern == item_shop_pattern) {
+        } else if (pattern == ITEM_SHOP_PATTERN) {
             bytes_in(1, 0x31, between(6, 11));
             put("\0"s);
-        } else if (pattern == magic_shop_pattern) {
+        } else if (pattern == MAGIC_SHOP_PATTERN) {
             bytes_in(0x38, 0x5d, 8);
             put("\0"s);
             bytes_in(1, 0x17, 4);
             put("\0"s);
             bytes_in(0x1f, 0x30, 4);
             put("\0"s);
-        } else if (pattern == loot_space_pattern) {
+        } else if (pattern == LOOT_SPACE_PATTERN) {
             byte_in(4, 0x42);
             put("\0"s);
             one_of("\x06\x08\x0a");
@@ -254,14 +254,14 @@ struct Gen {
                     byte_in(0x80, 0x87);
                 }
             }
-        } else if (pattern == monster_drop_pattern) {
+        } else if (pattern == MONSTER_DROP_PATTERN) {
             put("S\0\0\0"s);
             byte_in(0, 0x88);
             bytes_in(0, 0x64, 2);
             put("\0"s);
             any(4);
-        } else if (pattern == consumable_pattern || pattern == gift_pattern) {
-            const bool gift = pattern == gift_pattern;
+        } else if (pattern == CONSUMABLE_PATTERN || pattern == GIFT_PATTERN) {
+            const bool gift = pattern == GIFT_PATTERN;
             put(gift ? "l\0\0\0"s : "i\0\0\0"s);
             if (gift) {
                 byte_in(0x47, 0x9d);
@@ -328,24 +328,24 @@ struct Table {
 };
 
 const Table kTables[] = {
-    {"weapon_pattern", weapon_pattern},
-    {"shield_pattern", shield_pattern},
-    {"accessory_pattern", accessory_pattern},
-    {"offense_magic_pattern", offense_magic_pattern},
-    {"defense_magic_pattern", defense_magic_pattern},
-    {"field_magic_pattern", field_magic_pattern},
-    {"class_base_pattern", class_base_pattern},
-    {"class_levelup_pattern", class_levelup_pattern},
-    {"class_salary_pattern", class_salary_pattern},
-    {"class_capacity_pattern", class_capacity_pattern},
-    {"monster_pattern", monster_pattern},
-    {"weapon_shop_pattern", weapon_shop_pattern},
-    {"item_shop_pattern", item_shop_pattern},
-    {"magic_shop_pattern", magic_shop_pattern},
-    {"loot_space_pattern", loot_space_pattern},
-    {"monster_drop_pattern", monster_drop_pattern},
-    {"consumable_pattern", consumable_pattern},
-    {"gift_pattern", gift_pattern},
+    {"weapon_pattern", WEAPON_PATTERN},
+    {"shield_pattern", SHIELD_PATTERN},
+    {"accessory_pattern", ACCESSORY_PATTERN},
+    {"offense_magic_pattern", OFFENSE_MAGIC_PATTERN},
+    {"defense_magic_pattern", DEFENSE_MAGIC_PATTERN},
+    {"field_magic_pattern", FIELD_MAGIC_PATTERN},
+    {"class_base_pattern", CLASS_BASE_PATTERN},
+    {"class_levelup_pattern", CLASS_LEVELUP_PATTERN},
+    {"class_salary_pattern", CLASS_SALARY_PATTERN},
+    {"class_capacity_pattern", CLASS_CAPACITY_PATTERN},
+    {"monster_pattern", MONSTER_PATTERN},
+    {"weapon_shop_pattern", WEAPON_SHOP_PATTERN},
+    {"item_shop_pattern", ITEM_SHOP_PATTERN},
+    {"magic_shop_pattern", MAGIC_SHOP_PATTERN},
+    {"loot_space_pattern", LOOT_SPACE_PATTERN},
+    {"monster_drop_pattern", MONSTER_DROP_PATTERN},
+    {"consumable_pattern", CONSUMABLE_PATTERN},
+    {"gift_pattern", GIFT_PATTERN},
 };
 
 TEST(PatternPcre2, RecordPatternsAgreeOnEveryMatch) {

@@ -87,8 +87,8 @@ struct MatchCase {
 
 TEST(PatternSearch, FindsTheFirstMatchWithItsGroups) {
     const MatchCase cases[] = {
-        {"record cut off by the window end", class_capacity_pattern, "D\0\0\0\x05\x01\x04"s, {}},
-        {"complete record", class_capacity_pattern, "D\0\0\0\x05\x01\x04\x0c"s,
+        {"record cut off by the window end", CLASS_CAPACITY_PATTERN, "D\0\0\0\x05\x01\x04"s, {}},
+        {"complete record", CLASS_CAPACITY_PATTERN, "D\0\0\0\x05\x01\x04\x0c"s,
          {{0, 8}, {0, 4}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}},
         {"escapes and hex digits in either case", R"(\^\+\-\]\x2a\x2A\(\.)", "^+-]**(."s, {{0, 8}}},
         {"full stop matches 0x0A", R"(X.Y)", "X\nY"s, {{0, 3}}},
@@ -107,14 +107,14 @@ TEST(PatternSearch, FindsTheFirstMatchWithItsGroups) {
         {"group that took part with length 0", R"(X(\x00{0,3})Y)", "XY"s, {{0, 2}, {1, 0}}},
         {"greedy optionals take all they can", R"((\x00\x00?\x00?\x00?))", "\0\0\0\0\0"s, {{0, 4}, {0, 4}}},
         {"greedy count gives back for the rest", R"(([\s\S]{1,5})\x00)", "abc\0d\0"s, {{0, 6}, {0, 5}}},
-        {"lazy count stops at eight", item_shop_pattern, "11111111\0"s, {{0, 9}, {0, 8}}},
-        {"lazy count takes nine when needed", item_shop_pattern, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\0"s,
+        {"lazy count stops at eight", ITEM_SHOP_PATTERN, "11111111\0"s, {{0, 9}, {0, 8}}},
+        {"lazy count takes nine when needed", ITEM_SHOP_PATTERN, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\0"s,
          {{0, 10}, {0, 9}}},
         {"lazy count gives the rest to what follows", R"(X(\x00{1,3}?)(\x00{0,3}))", "X\0\0\0"s,
          {{0, 4}, {1, 1}, {2, 2}}},
-        {"ten bytes: the first start fails, the next matches", item_shop_pattern, "1111111111\0"s,
+        {"ten bytes: the first start fails, the next matches", ITEM_SHOP_PATTERN, "1111111111\0"s,
          {{1, 10}, {1, 9}}},
-        {"group inside a repetition holds the last one", loot_space_pattern,
+        {"group inside a repetition holds the last one", LOOT_SPACE_PATTERN,
          "\x05\0\x06\0A\x01" "B\x82" "C\x08\0\0"s, {{0, 10}, {0, 1}, {2, 1}, {4, 6}, {8, 2}}},
         {"giving back a repetition restores the group", R"((([\s\S]\x01)+)\x01\x01)",
          "a\x01" "b\x01\x01\x01"s, {{0, 6}, {0, 4}, {2, 2}}},
@@ -161,12 +161,12 @@ TEST(PatternScan, DeliversNonOverlappingMatchesLeftToRight) {
         std::string window;
         std::vector<std::pair<std::int64_t, std::int64_t>> matches;  // start, end
     } cases[] = {
-        {"overlapping candidates: only the first", monster_drop_pattern, overlapping, {{0, 12}}},
-        {"the second candidate on its own", monster_drop_pattern, overlapping.substr(1), {{7, 19}}},
-        {"adjacent records", class_capacity_pattern, capacity + capacity, {{0, 8}, {8, 16}}},
-        {"a cut-off record after a whole one", class_capacity_pattern, "xx" + capacity + capacity.substr(0, 7),
+        {"overlapping candidates: only the first", MONSTER_DROP_PATTERN, overlapping, {{0, 12}}},
+        {"the second candidate on its own", MONSTER_DROP_PATTERN, overlapping.substr(1), {{7, 19}}},
+        {"adjacent records", CLASS_CAPACITY_PATTERN, capacity + capacity, {{0, 8}, {8, 16}}},
+        {"a cut-off record after a whole one", CLASS_CAPACITY_PATTERN, "xx" + capacity + capacity.substr(0, 7),
          {{2, 10}}},
-        {"an empty window", class_capacity_pattern, "", {}},
+        {"an empty window", CLASS_CAPACITY_PATTERN, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,7 +179,7 @@ TEST(PatternScan, DeliversNonOverlappingMatchesLeftToRight) {
 // A loot-space record whose item pairs fill the whole window: the repetition
 // runs once per pair, far deeper than any call stack would allow at 1 MB.
 TEST(PatternScan, RepetitionRunsToTheEndOfLongWindows) {
-    Pattern p = prepare_pattern(loot_space_pattern);
+    Pattern p = prepare_pattern(LOOT_SPACE_PATTERN);
     for (std::size_t size : {std::size_t{4940}, std::size_t{1} << 20}) {
         std::string window = "\x05\0\x08\0"s;
         while (window.size() < size) {
@@ -217,7 +217,7 @@ TEST(PatternPrepare, RejectsTextOutsideTheNotation) {
 
 TEST(PatternGroups, OutOfRangeGroupIsAnError) {
     const std::string window = "D\0\0\0\x05\x01\x04\x0c"s;
-    std::optional<Match> m = search(prepare_pattern(class_capacity_pattern), bytes_of(window), 0);
+    std::optional<Match> m = search(prepare_pattern(CLASS_CAPACITY_PATTERN), bytes_of(window), 0);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(group_bytes(*m, bytes_of(window), 5).size(), 1u);
     EXPECT_THROW(group_bytes(*m, bytes_of(window), 6), FatalError);

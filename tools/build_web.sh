@@ -20,4 +20,4 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 echo "=== Node.js build and web page (WebAssembly) ==="
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
-cmake --build build/web -j 2 --target velmora-randomizer velmora-page-html
+cmake --build build/web -j "${VELMORA_JOBS:-2}" --target velmora-randomizer velmora-page-html

@@ -15,7 +15,7 @@ declare -A max_len=([pattern_fuzz]=8192 [answers_fuzz]=256 [run_fuzz]=12000)
 bash tools/install_deps.sh fuzz
 
 build=build/fuzz
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs="${VELMORA_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 echo "=== fuzz build ==="
 CC=clang CXX=clang++ cmake -S . -B "$build" -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"

@@ -5,11 +5,17 @@
 # ("windows"), the Windows package ("mingw"), the WebAssembly build for
 # Node.js and the web page ("web", with npm for the page's zip library), or
 # the page's tests ("page": Debian's Chromium and npm, and puppeteer-core and
-# fflate from npm at the versions tests/web/package-lock.json pins).
+# fflate from npm at the versions tests/web/package-lock.json pins). Several
+# kinds may be named at once. With VELMORA_DEPS_INSTALLED=1 it does nothing:
+# tools/test.sh installs every kind it needs once, up front, and sets it for
+# the scripts it runs.
 set -euo pipefail
+[ "${VELMORA_DEPS_INSTALLED:-}" = 1 ] && exit 0
+[ $# -gt 0 ] || set -- build
 
 packages=(g++ cmake make libcli11-dev libtomlplusplus-dev libfmt-dev libfast-float-dev)
-case "${1:-build}" in
+for kind in "$@"; do
+  case "$kind" in
   test) packages+=(libgtest-dev libpcre2-dev python3 strace chromium python3-jsonschema poppler-utils) ;;
   bench) packages+=(python3 time eatmydata strace) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libpcre2-dev) ;;
@@ -17,18 +23,19 @@ case "${1:-build}" in
   mingw) packages+=(g++-mingw-w64-x86-64-posix) ;;
   web) packages+=(emscripten nodejs) ;;
   page) packages+=(nodejs chromium) ;;
-esac
+  esac
+done
 # Debian's npm, unless the Node.js installed already carries an npm of its
 # own (as Node.js packages from outside Debian do, which conflict with it).
 # The web build needs npm too: the page packs a patch with fflate from npm.
-case "${1:-build}" in page | web) command -v npm >/dev/null || packages+=(npm) ;; esac
+case " $* " in *" page "* | *" web "*) command -v npm >/dev/null || packages+=(npm) ;; esac
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 install_page_modules() {
-  [ "${1:-build}" = page ] || return 0
+  case " $* " in *" page "*) ;; *) return 0 ;; esac
   [ -d "$(dirname "$0")/../tests/web/node_modules/puppeteer-core" ] &&
     [ -d "$(dirname "$0")/../tests/web/node_modules/fflate" ] && return 0
   echo "Installing puppeteer-core from npm into tests/web/node_modules"
@@ -36,7 +43,7 @@ install_page_modules() {
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
-  install_page_modules "${1:-build}"
+  install_page_modules "$@"
   exit 0
 fi
 
@@ -45,4 +52,4 @@ sudo=""
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-install_page_modules "${1:-build}"
+install_page_modules "$@"

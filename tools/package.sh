@@ -22,7 +22,7 @@ for platform in linux windows; do
   echo "=== $platform package ==="
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF "${toolchain[@]}" \
     -DVELMORA_PACKAGE_PAGE="$PWD/build/web/velmora-randomizer.html" >/dev/null
-  cmake --build "$build" -j 2 --target velmora-randomizer
+  cmake --build "$build" -j "${VELMORA_JOBS:-2}" --target velmora-randomizer
   (cd "$build" && cpack)
 done
 

@@ -8,9 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install_deps.sh test
+# Everything every stage needs, installed once; the scripts below skip their
+# own install and build with the same job count (VELMORA_JOBS).
+bash tools/install_deps.sh test fuzz windows mingw web page
+export VELMORA_DEPS_INSTALLED=1
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs="${VELMORA_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+export VELMORA_JOBS="$jobs"
 for variant in plain sanitize; do
   build="build/$variant"
   sanitize=OFF

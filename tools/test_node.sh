@@ -15,9 +15,9 @@ bash tools/build_web.sh
 echo "=== tests on the Node.js build and the web page ==="
 cmake -S . -B build/plain -DVELMORA_TEST_NODE_BUILD="$PWD/build/web/velmora-randomizer.cjs" \
   -DVELMORA_TEST_PAGE="$PWD/build/web/velmora-randomizer.html" >/dev/null
-cmake --build build/plain -j 2 --target velmora-tests velmora-randomizer velmora-make-archive
+cmake --build build/plain -j "${VELMORA_JOBS:-2}" --target velmora-tests velmora-randomizer velmora-make-archive
 status=0
-ctest --test-dir build/plain -j 2 -L 'node|page' --output-on-failure || status=$?
+ctest --test-dir build/plain -j "${VELMORA_JOBS:-2}" -L 'node|page' --output-on-failure || status=$?
 
 echo "=== Linux and Node.js results compared ==="
 bash tools/compare_platforms.sh build/plain build/web || status=1

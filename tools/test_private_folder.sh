@@ -12,7 +12,7 @@ chmod 700 "$dir"
 
 echo "=== fault tests in a private folder ==="
 cmake -S . -B build/plain >/dev/null
-cmake --build build/plain -j 2 --target velmora-randomizer velmora-tests
+cmake --build build/plain -j "${VELMORA_JOBS:-2}" --target velmora-randomizer velmora-tests
 mkdir "$dir/build"
 cp build/plain/velmora-randomizer build/plain/tests/velmora-tests "$dir/build/"
 if ! (cd "$dir" && VELMORA_TOOL="$dir/build/velmora-randomizer" \

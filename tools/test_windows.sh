@@ -22,9 +22,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
-cmake --build "$build" -j 2
+cmake --build "$build" -j "${VELMORA_JOBS:-2}"
 status=0
-ctest --test-dir "$build" -j 2 --output-on-failure || status=$?
+ctest --test-dir "$build" -j "${VELMORA_JOBS:-2}" --output-on-failure || status=$?
 
 # The .exe carries its icon (resource type 3) and version information
 # (type 16) with the product's name and version, as Explorer shows them.
@@ -45,7 +45,7 @@ PY
 # The same answers on Linux and Windows: the same archive, the same log.
 echo "=== Linux and Windows results compared ==="
 cmake -S . -B build/plain >/dev/null
-cmake --build build/plain -j 2 --target velmora-randomizer velmora-make-archive >/dev/null
+cmake --build build/plain -j "${VELMORA_JOBS:-2}" --target velmora-randomizer velmora-make-archive >/dev/null
 bash tools/compare_platforms.sh build/plain "$build" || status=1
 
 wineserver -w  # let Wine's server finish before the script ends

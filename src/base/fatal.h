@@ -17,9 +17,9 @@ struct FatalError {
 // A file name as typed, fit for a one-line message: control bytes are shown as
 // \xNN and a very long path is cut.
 inline std::string shown_name(std::string_view path) {
-    constexpr std::size_t longest = 256;
+    constexpr std::size_t LONGEST = 256;
     std::string text;
-    for (std::size_t i = 0; i < path.size() && i < longest; ++i) {
+    for (std::size_t i = 0; i < path.size() && i < LONGEST; ++i) {
         const auto byte = static_cast<unsigned char>(path[i]);
         if (byte < 0x20 || byte == 0x7F) {
             text += "\\x";
@@ -28,7 +28,7 @@ inline std::string shown_name(std::string_view path) {
             text += static_cast<char>(byte);
         }
     }
-    if (path.size() > longest) text += "...";
+    if (path.size() > LONGEST) text += "...";
     return text;
 }
 

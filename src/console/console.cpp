@@ -25,9 +25,9 @@ T parsed(std::optional<T> value, std::string_view answer, std::string_view promp
 std::string quoted_for_error(std::string_view text) {
     // Control bytes, quotes and bytes above 0x7E are escaped so the message
     // stays one printable line; a long answer is cut.
-    constexpr std::size_t shown = 80;
+    constexpr std::size_t SHOWN = 80;
     std::string quoted = "\"";
-    for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
+    for (std::size_t i = 0; i < text.size() && i < SHOWN; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte > 0x7E || byte == '"' || byte == '\\') {
             quoted += "\\x";
@@ -36,7 +36,7 @@ std::string quoted_for_error(std::string_view text) {
             quoted += static_cast<char>(byte);
         }
     }
-    if (text.size() > shown) quoted += "...";
+    if (text.size() > SHOWN) quoted += "...";
     return quoted + "\"";
 }
 

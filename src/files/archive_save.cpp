@@ -26,12 +26,12 @@ std::vector<Change> changes_of(const GameImage& image) {
     for (std::size_t i = 0; i < image.windows.size(); ++i) {
         const HeldWindow& window = image.windows[i];
         if (!window.present) continue;
-        const auto first = std::mismatch(window.bytes.begin(), window.bytes.end(), window.loaded.begin());
-        if (first.first == window.bytes.end()) continue;
-        const auto last = std::mismatch(window.bytes.rbegin(), window.bytes.rend(), window.loaded.rbegin());
-        changes.push_back(Change{i, first.first - window.bytes.begin(),
-                                 static_cast<std::int64_t>(window.bytes.size()) -
-                                     (last.first - window.bytes.rbegin())});
+        const auto first = std::mismatch(window.as_written.begin(), window.as_written.end(), window.loaded.begin());
+        if (first.first == window.as_written.end()) continue;
+        const auto last = std::mismatch(window.as_written.rbegin(), window.as_written.rend(), window.loaded.rbegin());
+        changes.push_back(Change{i, first.first - window.as_written.begin(),
+                                 static_cast<std::int64_t>(window.as_written.size()) -
+                                     (last.first - window.as_written.rbegin())});
     }
     return changes;
 }
@@ -47,7 +47,7 @@ std::vector<Stretch> stretches_of(const GameImage& image, const std::vector<Chan
     for (const Change& change : changes) {
         const HeldWindow& window = image.windows[change.window];
         stretches.push_back(
-            Stretch{window.offset + change.begin, part(window.loaded, change), part(window.bytes, change)});
+            Stretch{window.offset + change.begin, part(window.loaded, change), part(window.as_written, change)});
     }
     return stretches;
 }
@@ -70,7 +70,7 @@ bool tables_as_loaded(const platform::File& file, const GameImage& image) {
 bool still_as_loaded(const platform::File& file, const GameImage& image) {
     std::error_code error;
     const platform::FileInfo now = platform::info_of(file, error);
-    if (error || !platform::same_file(now, image.loaded_as) || now.modified != image.loaded_as.modified ||
+    if (error || !platform::same_file_info(now, image.loaded_as) || now.modified != image.loaded_as.modified ||
         now.size != image.file_size)
         return false;
     return tables_as_loaded(file, image);

@@ -193,7 +193,7 @@ bool publish(const std::string& temporary, const std::string& lock_path, const s
 }
 
 bool same_lock(const Seen& a, const Seen& b) {
-    return platform::same_file(a.info, b.info) && a.read == b.read && a.bytes == b.bytes;
+    return platform::same_file_info(a.info, b.info) && a.read == b.read && a.bytes == b.bytes;
 }
 
 // `removed`: the stale lock is gone; `changed`: it was released or replaced

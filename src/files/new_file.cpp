@@ -39,7 +39,7 @@ std::string temporary_name(const std::string& target, std::uint32_t token) {
 bool still_named(const platform::File& file, const std::string& name) {
     std::error_code error;
     const platform::FileInfo opened = platform::info_of(file, error);
-    return !error && platform::same_file(opened, platform::info_at(name, false, error)) && !error;
+    return !error && platform::same_file_info(opened, platform::info_at(name, false, error)) && !error;
 }
 
 // Both locks of the temporary open as `file` under `name`, the system's and
@@ -203,14 +203,14 @@ std::optional<Bytes> read_own_file(const std::string& path, std::int64_t largest
     return bytes;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
+bool paths_name_one_file(const std::string& a, const std::string& b) {
     std::error_code error_a, error_b;
-    return platform::same_file(platform::info_at(a, true, error_a), platform::info_at(b, true, error_b)) &&
+    return platform::same_file_info(platform::info_at(a, true, error_a), platform::info_at(b, true, error_b)) &&
            !error_a && !error_b;
 }
 
-bool names_one_place(const std::string& a, const std::string& b) {
-    if (same_file(a, b)) return true;
+bool paths_name_one_place(const std::string& a, const std::string& b) {
+    if (paths_name_one_file(a, b)) return true;
     std::error_code error_a, error_b;
     const std::string full_a = platform::full_path(a, error_a), full_b = platform::full_path(b, error_b);
     return !error_a && !error_b && platform::same_name(full_a, full_b);

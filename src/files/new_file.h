@@ -68,11 +68,11 @@ std::optional<Bytes> read_own_file(const std::string& path, std::int64_t largest
 
 // Whether both paths name one existing file (the same name, a link to it, or
 // a hard link).
-bool same_file(const std::string& a, const std::string& b);
+bool paths_name_one_file(const std::string& a, const std::string& b);
 
 // Whether both paths name one place: one existing file, or one name in one
 // folder, whether a file has it yet or not.
-bool names_one_place(const std::string& a, const std::string& b);
+bool paths_name_one_place(const std::string& a, const std::string& b);
 
 // Ends the program, before anything is written, unless a file of the tool's
 // can later take the name `path` by a rename: it is not a folder or a named

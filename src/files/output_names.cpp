@@ -24,11 +24,11 @@ void check_output_names(const std::string& archive_path, const std::vector<Outpu
                                      kept_record_path_like(archive_path, output)})
             if (!numbered.empty()) needed.push_back(std::move(numbered));
         for (const std::string& file : needed)
-            if (names_one_place(output, file))
+            if (paths_name_one_place(output, file))
                 fatal("will not write " + shown_name(output) + ": it is " + shown_name(file) +
                       ", which the archive needs");
         for (std::size_t j = 0; j < i; ++j)
-            if (names_one_place(output, outputs[j].name))
+            if (paths_name_one_place(output, outputs[j].name))
                 fatal("will not write " + shown_name(output) + " twice: " + outputs[j].named_by + " and " +
                       outputs[i].named_by + " both name it");
         require_writable_name(output);

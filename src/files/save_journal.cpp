@@ -114,8 +114,8 @@ bool old_journal_gives_known_tables(const std::string& archive_path, const Journ
 
 // The first free name of "<archive>.velmora-journal-unplayed", "-2", ...
 std::string set_aside_name(const std::string& archive_path) {
-    constexpr int most_set_aside = 10'000;
-    for (int n = 1; n <= most_set_aside; ++n) {
+    constexpr int MOST_SET_ASIDE = 10'000;
+    for (int n = 1; n <= MOST_SET_ASIDE; ++n) {
         const std::string name = n == 1 ? set_aside_journal_path(archive_path)
                                         : numbered_companion_of_file(archive_path, UNPLAYED_SUFFIX, n);
         std::error_code error;
@@ -125,7 +125,7 @@ std::string set_aside_name(const std::string& archive_path) {
         if (info.kind == platform::Kind::missing) return name;
     }
     fatal("cannot set " + shown_name(save_journal_path(archive_path)) + " aside: " +
-          std::to_string(most_set_aside) + " journals set aside stand beside it already; move some away");
+          std::to_string(MOST_SET_ASIDE) + " journals set aside stand beside it already; move some away");
 }
 
 // Before a finished save's journal is removed it is made unplayable, flushed:

@@ -139,13 +139,13 @@ void start_from(GameImage& image, const TableRecord& record) {
     for (std::size_t i = 0; i < image.windows.size(); ++i) {
         HeldWindow& window = image.windows[i];
         window.original = record.windows[i].original;
-        window.bytes = window.original;
+        window.as_written = window.original;
     }
 }
 
 // A record of the tables as loaded: what a restore keeps of the tables it replaces.
 Bytes record_of_loaded_tables(GameImage image) {
-    for (HeldWindow& window : image.windows) window.original = window.bytes = window.loaded;
+    for (HeldWindow& window : image.windows) window.original = window.as_written = window.loaded;
     return encode_table_record(image);
 }
 
@@ -160,7 +160,7 @@ Bytes block_of(const GameImage& image) {
         put_number(out, window.present ? 1 : 0, 1);
         if (window.present) put_bytes(out, window.original);
     }
-    put_bytes(out, tables_digest(image, &HeldWindow::bytes));
+    put_bytes(out, tables_digest(image, &HeldWindow::as_written));
     seal(out);
     return out;
 }

@@ -39,7 +39,7 @@ std::string kept_record_path_like(const std::string& archive_path, const std::st
 std::optional<Bytes> read_table_record_file(const std::string& archive_path);
 
 // The digest of the image's tables as `which` holds them: &HeldWindow::loaded
-// for the file as loaded, &HeldWindow::original, or &HeldWindow::bytes for the
+// for the file as loaded, &HeldWindow::original, or &HeldWindow::as_written for the
 // tables as the run leaves them.
 Digest tables_digest(const GameImage& image, Bytes HeldWindow::*which);
 

@@ -36,10 +36,10 @@ double variance_factor(Generator& generator, double s) {
 
 std::int64_t truncate_toward_zero(double value) {
     // Values stay far inside 64 bits; the bounds only keep the conversion defined.
-    constexpr double limit = 9.2e18;
+    constexpr double LIMIT = 9.2e18;
     if (std::isnan(value)) return 0;
-    if (value >= limit) return std::numeric_limits<std::int64_t>::max();
-    if (value <= -limit) return std::numeric_limits<std::int64_t>::min();
+    if (value >= LIMIT) return std::numeric_limits<std::int64_t>::max();
+    if (value <= -LIMIT) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(value);
 }
 

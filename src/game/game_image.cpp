@@ -62,7 +62,7 @@ GameImage load_game_image(const std::string& archive_path) {
             if (!error && got != window.loaded.size()) error = std::make_error_code(std::errc::io_error);
             if (error) fatal(failed + error.message());
             window.original = window.loaded;
-            window.bytes = window.loaded;
+            window.as_written = window.loaded;
         }
         image.windows.push_back(std::move(window));
     }
@@ -80,7 +80,7 @@ Bytes read_bytes(const GameImage& image, std::int64_t offset, std::int64_t count
                   " table: it needs " + std::to_string(table.offset + table.length) +
                   " bytes and has " + std::to_string(image.file_size));
         // Inside the window, so small enough for an iterator's step.
-        const auto first = window.bytes.begin() + static_cast<std::ptrdiff_t>(offset - table.offset);
+        const auto first = window.as_written.begin() + static_cast<std::ptrdiff_t>(offset - table.offset);
         return Bytes(first, first + static_cast<std::ptrdiff_t>(count));
     }
     fatal("no game table holds bytes " + std::to_string(offset) + " to " +
@@ -97,7 +97,7 @@ void write_bytes(GameImage& image, std::int64_t offset, const Bytes& bytes) {
         fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
     HeldWindow& window = image.windows[index];
     // Inside the window, so small enough for an iterator's step.
-    const auto first = window.bytes.begin() + static_cast<std::ptrdiff_t>(offset - window.offset);
+    const auto first = window.as_written.begin() + static_cast<std::ptrdiff_t>(offset - window.offset);
     std::copy(bytes.begin(), bytes.end(), first);
-    image.written.emplace_back(offset, end);
+    image.write_ranges.emplace_back(offset, end);
 }

@@ -21,7 +21,7 @@ struct HeldWindow {
     bool present = false;  // false when the window reaches past the end of the file
     Bytes loaded;          // the file's bytes at load: what the save expects to find there
     Bytes original;        // the original tables the run starts from
-    Bytes bytes;           // the original tables with every write of the run
+    Bytes as_written;      // the original tables with every write of the run
 };
 
 struct GameImage {
@@ -29,7 +29,7 @@ struct GameImage {
     std::int64_t file_size = 0;
     platform::FileInfo loaded_as;  // which file it was at load, its date and length
     std::vector<HeldWindow> windows;  // one per table, in directory order
-    std::vector<std::pair<std::int64_t, std::int64_t>> written;  // [begin, end) of each write
+    std::vector<std::pair<std::int64_t, std::int64_t>> write_ranges;  // [begin, end) of each write
     // A record the save keeps under a numbered name of its own before it
     // writes the archive: the record that gives way to tables taken as the
     // original ones, or the tables a restore overwrites (table_record.h).

@@ -23,11 +23,11 @@ namespace {
 
 using ByteSet = std::bitset<256>;
 
-constexpr int kUnbounded = -1;
+constexpr int UNBOUNDED = -1;
 // Counts and program size are capped so that a mistyped count cannot blow up
 // the expanded program; the record patterns stay far below both.
-constexpr int kMaxCount = 1000;
-constexpr std::size_t kMaxProgram = 100000;
+constexpr int MAX_COUNT = 1000;
+constexpr std::size_t MAX_PROGRAM = 100000;
 
 enum class Op : std::uint8_t {
     Set,     // consume one byte that is in sets[a]
@@ -53,7 +53,7 @@ struct Node {
     int group = 0;  // a group: its number
     std::vector<Sequence> alternatives;
     int min = 1;
-    int max = 1;  // kUnbounded for `+`
+    int max = 1;  // UNBOUNDED for `+`
     bool lazy = false;
 };
 
@@ -237,7 +237,7 @@ private:
         std::size_t digits = 0;
         while (!at_end() && peek() >= '0' && peek() <= '9') {
             value = value * 10 + (next() - '0');
-            if (value > kMaxCount) fail("count too large");
+            if (value > MAX_COUNT) fail("count too large");
             ++digits;
         }
         if (digits == 0) fail("count expected");
@@ -251,7 +251,7 @@ private:
             node.min = 0;
         } else if (peek() == '+') {
             ++pos_;
-            node.max = kUnbounded;
+            node.max = UNBOUNDED;
         } else if (peek() == '{') {
             ++pos_;
             node.min = node.max = number();
@@ -307,7 +307,7 @@ public:
     }
 
     int emit(Op op, int a = 0, int b = 0) {
-        if (p_.code.size() >= kMaxProgram) {
+        if (p_.code.size() >= MAX_PROGRAM) {
             fatal("bad record pattern (too large when expanded): " + printable(text_));
         }
         p_.code.push_back(Inst{op, a, b});
@@ -318,9 +318,9 @@ private:
     int here() const { return static_cast<int>(p_.code.size()); }
 
     void repeated(const Node& node) {
-        int mandatory = node.max == kUnbounded ? node.min - 1 : node.min;
+        int mandatory = node.max == UNBOUNDED ? node.min - 1 : node.min;
         for (int i = 0; i < mandatory; ++i) once(node);
-        if (node.max == kUnbounded) {
+        if (node.max == UNBOUNDED) {
             // An iteration of a group that can match nothing must not loop
             // forever: as in Perl and PCRE, an iteration that consumed nothing
             // ends the loop, and the pattern goes on after it.

@@ -108,7 +108,7 @@ void save_run(const GameImage& image, const std::string& archive_path, bool dry_
 }
 
 RunSummary run_summary(const Run& run) {
-    return {encode_settings(run.options), run.options.seed, check_code(run.image, &HeldWindow::bytes)};
+    return {encode_settings(run.options), run.options.seed, check_code(run.image, &HeldWindow::as_written)};
 }
 
 void say_summary(const RunSummary& summary, const Say& say) {
@@ -155,6 +155,6 @@ ReportHeader report_header(const Run& run) {
                         std::string(TOOL_VERSION),
                         std::string(platform::file_name_of(run.image.path)),
                         short_digest(tables_digest(run.image, &HeldWindow::original)),
-                        check_code(run.image, &HeldWindow::bytes),
+                        check_code(run.image, &HeldWindow::as_written),
                         readable_settings(run.options)};
 }

@@ -50,7 +50,7 @@ bool holds_nul(std::string_view path, std::error_code& error) {
     return true;
 }
 
-bool same_file(const FileInfo& a, const FileInfo& b) {
+bool same_file_info(const FileInfo& a, const FileInfo& b) {
     return a.kind != Kind::missing && b.kind != Kind::missing && a.device == b.device && a.index == b.index;
 }
 

@@ -62,7 +62,8 @@ struct FileInfo {
 // A link at `path` is followed, or, with `follow_links` false, described as
 // Kind::link. Nothing there is Kind::missing, not an error.
 FileInfo info_at(const std::string& path, bool follow_links, std::error_code& error);
-bool same_file(const FileInfo& a, const FileInfo& b);
+// Whether both describe one existing file (its device and index).
+bool same_file_info(const FileInfo& a, const FileInfo& b);
 
 // The path with every link followed, absolute.
 std::string resolved_path(const std::string& path, std::error_code& error);

@@ -75,7 +75,7 @@ void randomize_base_stats(Run& run) {
     append_banner(run.log, "      ==========", "CLASS BASE STATS TABLE");
     begin_table(run.changes, "Classes", "Class Base Stats");
     const TableScan table = take_table(run.image, CLASS_BASE_STATS_TABLE);
-    for (const Match& match : find_records(table, class_base_pattern)) {
+    for (const Match& match : find_records(table, CLASS_BASE_PATTERN)) {
         Field stats[] = {read_field(table, match, 4, Codec::u16),   // ATK
                          read_field(table, match, 5, Codec::u16),   // DEF
                          read_field(table, match, 6, Codec::u16),   // MAG
@@ -93,7 +93,7 @@ void randomize_levelup_bonuses(Run& run) {
     append_banner(run.log, "        ==========", "CLASS LEVEL-UP BONUS TABLE");
     begin_table(run.changes, "Classes", "Class Level-Up Bonuses");
     const TableScan table = take_table(run.image, CLASS_LEVELUP_TABLE);
-    for (const Match& match : find_records(table, class_levelup_pattern)) {
+    for (const Match& match : find_records(table, CLASS_LEVELUP_PATTERN)) {
         Field gains[] = {read_field(table, match, 4, Codec::u16),   // ATK
                          read_field(table, match, 5, Codec::u16),   // DEF
                          read_field(table, match, 6, Codec::u16),   // MAG
@@ -117,7 +117,7 @@ void randomize_salaries(Run& run) {
     append_banner(run.log, "     ========", "CLASS SALARY TABLE");
     begin_table(run.changes, "Classes", "Class Salaries");
     const TableScan table = take_table(run.image, CLASS_SALARY_TABLE);
-    for (const Match& match : find_records(table, class_salary_pattern)) {
+    for (const Match& match : find_records(table, CLASS_SALARY_PATTERN)) {
         Field salary = read_field(table, match, 5, Codec::u16);
         Field small = read_field(table, match, 6, Codec::u16);
         Field big = read_field(table, match, 7, Codec::u16);
@@ -151,7 +151,7 @@ void randomize_capacities(Run& run) {
     append_banner(run.log, "      ========", "CLASS CAPACITY TABLE");
     begin_table(run.changes, "Classes", "Class Capacities");
     const TableScan table = take_table(run.image, CLASS_CAPACITY_TABLE);
-    for (const Match& match : find_records(table, class_capacity_pattern)) {
+    for (const Match& match : find_records(table, CLASS_CAPACITY_PATTERN)) {
         Field items = read_field(table, match, 4, Codec::u8);
         Field magic = read_field(table, match, 5, Codec::u8);
         const RunOptions& o = run.options;

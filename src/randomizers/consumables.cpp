@@ -82,13 +82,13 @@ void randomize_consumables(Run& run) {
     append_banner(run.log, "    ========", "CONSUMABLE TABLE");
     begin_table(run.changes, "Consumables", "Consumables");
     const TableScan consumables = take_table(run.image, CONSUMABLE_TABLE);
-    for (const Match& match : find_records(consumables, consumable_pattern))
+    for (const Match& match : find_records(consumables, CONSUMABLE_PATTERN))
         randomize_consumable(run, consumables, match);
 
     append_banner(run.log, "  ======", "GIFT TABLE");
     begin_table(run.changes, "Consumables", "Gifts");
     const TableScan gifts = take_table(run.image, GIFT_TABLE);
-    for (const Match& match : find_records(gifts, gift_pattern)) randomize_gift(run, gifts, match);
+    for (const Match& match : find_records(gifts, GIFT_PATTERN)) randomize_gift(run, gifts, match);
 
     announce(run, "Done.");
 }

@@ -132,13 +132,13 @@ void randomize_drops(Run& run) {
     begin_table(run.changes, "Drops", "Loot Spaces");
     const TableScan spaces = take_table(run.image, LOOT_SPACE_TABLE);
     int space = 0;
-    for (const Match& match : find_records(spaces, loot_space_pattern))
+    for (const Match& match : find_records(spaces, LOOT_SPACE_PATTERN))
         randomize_loot_space(run, spaces, match, ++space);
 
     append_banner(run.log, "     ========", "MONSTER DROP TABLE");
     begin_table(run.changes, "Drops", "Monster Drops");
     const TableScan monsters = take_table(run.image, MONSTER_DROP_TABLE);
-    for (const Match& match : find_records(monsters, monster_drop_pattern))
+    for (const Match& match : find_records(monsters, MONSTER_DROP_PATTERN))
         randomize_monster_drop(run, monsters, match);
 
     announce(run, "Done.");

@@ -96,23 +96,27 @@ void randomize_equipment(Run& run) {
     announce(run, "Randomizing Equipment...");
     const RunOptions& o = run.options;
 
-    const EquipmentTable weapons{"Weapons", WEAPON_TABLE, weapon_pattern,
-                                 "  ========", "WEAPON TABLE", "Weapon ID #",
-                                 5, 5, 8, {9, 10, 11, 12, 13},
-                                 {MAIN_STAT, OFF_STAT, OFF_STAT, OFF_STAT, HP_STAT},
-                                 o.equipment.weapon_variance};
+    const EquipmentTable weapons{.name = "Weapons", .offset = WEAPON_TABLE, .pattern = WEAPON_PATTERN,
+                                 .rule = "  ========", .title = "WEAPON TABLE", .first_line = "Weapon ID #",
+                                 .name_group = 5, .other_name_group = 5, .price_group = 8,
+                                 .stat_groups = {9, 10, 11, 12, 13},
+                                 .tiers = {MAIN_STAT, OFF_STAT, OFF_STAT, OFF_STAT, HP_STAT},
+                                 .variance = o.equipment.weapon_variance};
     // Shields store DEF before ATK; DEF is their main stat.
-    const EquipmentTable shields{"Shields", SHIELD_TABLE, shield_pattern,
-                                 "  ========", "SHIELD TABLE", "Shield ID #",
-                                 6, 7, 10, {12, 11, 13, 14, 15},
-                                 {OFF_STAT, MAIN_STAT, OFF_STAT, OFF_STAT, HP_STAT},
-                                 o.equipment.shield_variance};
-    const EquipmentTable accessories{"Accessories", ACCESSORY_TABLE, accessory_pattern,
-                                     "   ========", "ACCESSORY TABLE", "Accessory ID #",
-                                     5, 5, 8, {9, 10, 11, 12, 13},
-                                     {ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT,
-                                      ACCESSORY_STAT},
-                                     o.equipment.accessory_variance};
+    const EquipmentTable shields{.name = "Shields", .offset = SHIELD_TABLE, .pattern = SHIELD_PATTERN,
+                                 .rule = "  ========", .title = "SHIELD TABLE", .first_line = "Shield ID #",
+                                 .name_group = 6, .other_name_group = 7, .price_group = 10,
+                                 .stat_groups = {12, 11, 13, 14, 15},
+                                 .tiers = {OFF_STAT, MAIN_STAT, OFF_STAT, OFF_STAT, HP_STAT},
+                                 .variance = o.equipment.shield_variance};
+    const EquipmentTable accessories{.name = "Accessories", .offset = ACCESSORY_TABLE,
+                                     .pattern = ACCESSORY_PATTERN, .rule = "   ========", .title = "ACCESSORY TABLE",
+                                     .first_line = "Accessory ID #",
+                                     .name_group = 5, .other_name_group = 5, .price_group = 8,
+                                     .stat_groups = {9, 10, 11, 12, 13},
+                                     .tiers = {ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT, ACCESSORY_STAT,
+                                               ACCESSORY_STAT},
+                                     .variance = o.equipment.accessory_variance};
 
     // Each window is taken when its turn comes, after the writes before it.
     randomize_table(run, weapons);

@@ -79,13 +79,13 @@ void randomize_table(Run& run, const MagicTable& t) {
 void randomize_magic(Run& run) {
     announce(run, "Randomizing Magic...");
     const MagicOptions& magic = run.options.magic;
-    randomize_table(run, {"Offense Magic", OFFENSE_MAGIC_TABLE, offense_magic_pattern,
+    randomize_table(run, {"Offense Magic", OFFENSE_MAGIC_TABLE, OFFENSE_MAGIC_PATTERN,
                           "     =========", "OFFENSE MAGIC TABLE", "Offensive Magic ID #",
                           OFFENSE_POTENCY, magic.offense_variance});
-    randomize_table(run, {"Defense Magic", DEFENSE_MAGIC_TABLE, defense_magic_pattern,
+    randomize_table(run, {"Defense Magic", DEFENSE_MAGIC_TABLE, DEFENSE_MAGIC_PATTERN,
                           "     =========", "DEFENSE MAGIC TABLE", "Defensive Magic ID #",
                           DEFENSE_POTENCY, magic.defense_variance});
-    randomize_table(run, {"Field Magic", FIELD_MAGIC_TABLE, field_magic_pattern,
+    randomize_table(run, {"Field Magic", FIELD_MAGIC_TABLE, FIELD_MAGIC_PATTERN,
                           "    =========", "FIELD MAGIC TABLE", "Field Magic ID #",
                           FIELD_POTENCY, magic.field_variance});
     announce(run, "Done.");

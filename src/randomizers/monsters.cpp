@@ -41,7 +41,7 @@ void randomize_monsters(Run& run) {
     begin_table(run.changes, "Monsters", "Monsters");
     const RunOptions& o = run.options;
     const TableScan table = take_table(run.image, MONSTER_TABLE);
-    for (const Match& match : find_records(table, monster_pattern)) {
+    for (const Match& match : find_records(table, MONSTER_PATTERN)) {
         const std::int64_t id = read_field(table, match, 2, Codec::u8).value;
         const std::string name = read_text(table, match, 5);
         // In the order of the draws: the four stats, HP, XP, gold.

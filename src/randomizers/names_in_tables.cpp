@@ -26,15 +26,24 @@ struct NamedTable {
 constexpr int ID_GROUP = 2;
 
 constexpr NamedTable NAMED_TABLES[] = {
-    {NamedKind::weapon, WEAPON_TABLE, weapon_pattern, 5, 5},
-    {NamedKind::shield, SHIELD_TABLE, shield_pattern, 6, 7},
-    {NamedKind::accessory, ACCESSORY_TABLE, accessory_pattern, 5, 5},
-    {NamedKind::offense_magic, OFFENSE_MAGIC_TABLE, offense_magic_pattern, 5, 5},
-    {NamedKind::defense_magic, DEFENSE_MAGIC_TABLE, defense_magic_pattern, 5, 5},
-    {NamedKind::field_magic, FIELD_MAGIC_TABLE, field_magic_pattern, 5, 5},
-    {NamedKind::consumable, CONSUMABLE_TABLE, consumable_pattern, 5, 5},
-    {NamedKind::gift, GIFT_TABLE, gift_pattern, 5, 5},
-    {NamedKind::monster, MONSTER_TABLE, monster_pattern, 5, 5},
+    {.kind = NamedKind::weapon, .offset = WEAPON_TABLE, .pattern = WEAPON_PATTERN,
+     .name_group = 5, .other_name_group = 5},
+    {.kind = NamedKind::shield, .offset = SHIELD_TABLE, .pattern = SHIELD_PATTERN,
+     .name_group = 6, .other_name_group = 7},
+    {.kind = NamedKind::accessory, .offset = ACCESSORY_TABLE, .pattern = ACCESSORY_PATTERN,
+     .name_group = 5, .other_name_group = 5},
+    {.kind = NamedKind::offense_magic, .offset = OFFENSE_MAGIC_TABLE, .pattern = OFFENSE_MAGIC_PATTERN,
+     .name_group = 5, .other_name_group = 5},
+    {.kind = NamedKind::defense_magic, .offset = DEFENSE_MAGIC_TABLE, .pattern = DEFENSE_MAGIC_PATTERN,
+     .name_group = 5, .other_name_group = 5},
+    {.kind = NamedKind::field_magic, .offset = FIELD_MAGIC_TABLE, .pattern = FIELD_MAGIC_PATTERN,
+     .name_group = 5, .other_name_group = 5},
+    {.kind = NamedKind::consumable, .offset = CONSUMABLE_TABLE, .pattern = CONSUMABLE_PATTERN,
+     .name_group = 5, .other_name_group = 5},
+    {.kind = NamedKind::gift, .offset = GIFT_TABLE, .pattern = GIFT_PATTERN,
+     .name_group = 5, .other_name_group = 5},
+    {.kind = NamedKind::monster, .offset = MONSTER_TABLE, .pattern = MONSTER_PATTERN,
+     .name_group = 5, .other_name_group = 5},
 };
 
 // The window of the table at `offset` as the run's original tables hold it,

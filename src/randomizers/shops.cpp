@@ -86,7 +86,7 @@ void restock_weapon_shops(Run& run) {
     const bool exploits = run.options.exploits;
     const TableScan table = take_table(run.image, WEAPON_SHOP_TABLE);
     int shop_number = 0;
-    for (const Match& match : find_records(table, weapon_shop_pattern)) {
+    for (const Match& match : find_records(table, WEAPON_SHOP_PATTERN)) {
         ++shop_number;
         restock(run, table, match, 1, shop_number, WEAPON_STOCK, [&](std::size_t) {
             return exploits ? draw(run.generator, 1, 67) : pick_from(run.generator, WEAPON_IDS);
@@ -103,7 +103,7 @@ void restock_item_shops(Run& run) {
     int shop_number = 0;
     std::vector<std::int64_t> forced(std::begin(FORCED_IDS), std::end(FORCED_IDS));
     const TableScan table = take_table(run.image, ITEM_SHOP_TABLE);
-    for (const Match& match : find_records(table, item_shop_pattern)) {
+    for (const Match& match : find_records(table, ITEM_SHOP_PATTERN)) {
         ++shop_number;
         restock(run, table, match, 1, shop_number, ITEM_STOCK, [&](std::size_t i) {
             const bool forced_slot = (shop_number <= 6 && i == 0) ||
@@ -125,7 +125,7 @@ void restock_magic_shops(Run& run) {
     begin_table(run.changes, "Shops", "Magic Shops");
     const TableScan table = take_table(run.image, MAGIC_SHOP_TABLE);
     int shop_number = 0;
-    for (const Match& match : find_records(table, magic_shop_pattern)) {
+    for (const Match& match : find_records(table, MAGIC_SHOP_PATTERN)) {
         ++shop_number;
         restock(run, table, match, 1, shop_number, FIELD_MAGIC_STOCK,
                 [&](std::size_t) { return draw(run.generator, 56, 93); });

@@ -146,11 +146,11 @@ std::vector<PatchStretch> patch_stretches(const GameImage& image) {
     std::vector<PatchStretch> stretches;
     for (const HeldWindow& window : image.windows) {
         if (!window.present) continue;
-        const auto length = static_cast<std::int64_t>(window.bytes.size());
+        const auto length = static_cast<std::int64_t>(window.as_written.size());
         for (std::int64_t block = 0; block < length; block += PATCH_ALIGNMENT) {
             const std::int64_t end = std::min(block + PATCH_ALIGNMENT, length);
             const auto first = static_cast<std::ptrdiff_t>(block), last = static_cast<std::ptrdiff_t>(end);
-            if (std::equal(window.bytes.begin() + first, window.bytes.begin() + last, window.original.begin() + first))
+            if (std::equal(window.as_written.begin() + first, window.as_written.begin() + last, window.original.begin() + first))
                 continue;
             const std::int64_t offset = window.offset + block;
             PatchStretch* last_stretch = stretches.empty() ? nullptr : &stretches.back();
@@ -165,7 +165,7 @@ std::vector<PatchStretch> patch_stretches(const GameImage& image) {
 }
 
 std::vector<PatchFile> riivolution_patch(const GameImage& image, const PatchRequest& request) {
-    const std::string words = check_code(image, &HeldWindow::bytes);
+    const std::string words = check_code(image, &HeldWindow::as_written);
     const std::vector<PatchStretch> stretches = patch_stretches(image);
     const std::string xml_name = "riivolution/velmora-" + words + ".xml";
     std::vector<PatchFile> files;
@@ -173,7 +173,7 @@ std::vector<PatchFile> riivolution_patch(const GameImage& image, const PatchRequ
         const bool changed = std::any_of(stretches.begin(), stretches.end(),
                                          [&window](const PatchStretch& s) { return s.window == window.offset; });
         if (window.present && changed)
-            files.push_back({"velmora/" + words + "/" + window_file_name(window.offset), window.bytes});
+            files.push_back({"velmora/" + words + "/" + window_file_name(window.offset), window.as_written});
     }
     files.push_back({xml_name, bytes_of(patch_xml(words, stretches, request))});
     if (!request.disc_image.empty())
@@ -214,8 +214,8 @@ std::optional<std::string> disc_path_under_files(std::string_view real_path) {
         start = i + 1;
     }
     const auto is_files = [](std::string_view part) {
-        static constexpr std::string_view files = "files";
-        return part.size() == files.size() && std::equal(part.begin(), part.end(), files.begin(), [](char a, char b) {
+        static constexpr std::string_view FILES = "files";
+        return part.size() == FILES.size() && std::equal(part.begin(), part.end(), FILES.begin(), [](char a, char b) {
                    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
                });
     };

@@ -15,7 +15,7 @@
 // "amber-falcon-river-stone" for a digest of the tables.
 std::string check_code(const Digest& tables_digest);
 
-// The check code of the image's tables as `which` holds them: &HeldWindow::bytes
+// The check code of the image's tables as `which` holds them: &HeldWindow::as_written
 // for what a run writes, &HeldWindow::loaded for the archive as it is.
 std::string check_code(const GameImage& image, Bytes HeldWindow::*which);
 

@@ -95,16 +95,16 @@ std::optional<std::int64_t> parse_integer(std::string_view answer) {
     const auto parts = integer_parts(answer);
     if (!parts) return std::nullopt;
     // Accumulate toward the sign so the most negative value fits, then saturate.
-    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t LOWEST = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t HIGHEST = std::numeric_limits<std::int64_t>::max();
     std::int64_t value = 0;
     for (char c : parts->digits) {
         const int digit = c - '0';
         if (parts->negative) {
-            if (value < (lowest + digit) / 10) return lowest;
+            if (value < (LOWEST + digit) / 10) return LOWEST;
             value = value * 10 - digit;
         } else {
-            if (value > (highest - digit) / 10) return highest;
+            if (value > (HIGHEST - digit) / 10) return HIGHEST;
             value = value * 10 + digit;
         }
     }

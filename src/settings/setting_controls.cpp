@@ -79,5 +79,5 @@ RunOptions settings_from_control_values(const ControlValues& values) {
                              kind_words(control.kind)};
         settings[i].member.set(options, *value);
     }
-    return asked_settings(options);
+    return settings_that_count(options);
 }

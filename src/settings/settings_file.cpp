@@ -160,7 +160,7 @@ RunOptions settings_file_defaults() {
 }
 
 RunOptions with_defaults_for_areas_off(const RunOptions& options) {
-    const RunOptions asked = asked_settings(options);
+    const RunOptions asked = settings_that_count(options);
     RunOptions o = settings_file_defaults();
     for (const Setting& setting : setting_list())
         if (is_area_switch(setting) || area_enabled(asked, setting.area))
@@ -190,7 +190,7 @@ RunOptions parse_settings_text(std::string_view text, const std::string& name_fo
         keys.refuse_unknown_keys();
     }
     top.refuse_unknown_keys();
-    return asked_settings(o);
+    return settings_that_count(o);
 }
 
 RunOptions read_settings_file(const std::string& path) {

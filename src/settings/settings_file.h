@@ -51,7 +51,7 @@ RunOptions parse_settings_text(std::string_view text, const std::string& name_fo
 // What a key left out of a file stands for.
 RunOptions settings_file_defaults();
 
-// The settings as the dialogue would have filled them (asked_settings), with
+// The settings as the dialogue would have filled them (settings_that_count), with
 // the defaults above for the follow-ups of every area left off: they are what
 // enabling the area would start from. The seed and the log switch are not kept.
 RunOptions with_defaults_for_areas_off(const RunOptions& options);

@@ -159,10 +159,10 @@ private:
 };
 
 std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
+    constexpr std::string_view BLANKS = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(BLANKS);
     if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
 }
 
 // The payload after "v1-". A version of digits other than ours comes from a
@@ -209,7 +209,7 @@ int switch_bit(std::string_view area) {
 
 }  // namespace
 
-RunOptions asked_settings(const RunOptions& options) {
+RunOptions settings_that_count(const RunOptions& options) {
     const RunOptions fresh;
     RunOptions asked = options;
     for (const Setting& setting : setting_list())
@@ -220,7 +220,7 @@ RunOptions asked_settings(const RunOptions& options) {
 
 // The switches, then each enabled area's numbers in the list's order.
 std::string encode_settings(const RunOptions& options) {
-    const RunOptions o = asked_settings(options);
+    const RunOptions o = settings_that_count(options);
     unsigned switches = 0;
     for (const Setting& setting : setting_list())
         if (setting.member.kind == SettingKind::flag && std::get<bool>(setting.member.get(o)))

@@ -45,8 +45,9 @@ std::string encode_settings(const RunOptions& options);
 // Throws UsageError for a string of a newer format version or a malformed one.
 RunOptions decode_settings(std::string_view text);
 
-// The settings as the dialogue would have filled them: an area left off keeps
-// none of its follow-ups, a shuffle counts only with its area enabled, and the
-// consumable price shuffle only with prices and consumables both enabled.
+// The settings that count, every other at its default, as the dialogue would
+// have filled them: an area left off keeps none of its follow-ups, a shuffle
+// counts only with its area enabled, and the consumable price shuffle only
+// with prices and consumables both enabled.
 // The seed and the log switch are kept.
-RunOptions asked_settings(const RunOptions& options);
+RunOptions settings_that_count(const RunOptions& options);

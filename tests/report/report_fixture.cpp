@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
                               "1.6",
                               "GAME.PAC",
                               short_digest(tables_digest(run.image, &HeldWindow::original)),
-                              check_code(run.image, &HeldWindow::bytes),
+                              check_code(run.image, &HeldWindow::as_written),
                               readable_settings(run.options)};
     const auto start = std::chrono::steady_clock::now();
     const std::string html = report_html(header, run.changes);
