@@ -132,6 +132,13 @@ bool close(File& file, std::error_code& error);
 enum class CopyResult { copied, interrupted, read_failed, write_failed };
 CopyResult copy_file_data(const File& from, const File& to, std::error_code& error);
 
+// Where the next stretch of the file's data at or after `offset` begins, with
+// `end` where it ends, so that a copy passes over a sparse file's holes
+// without reading them: -1 when only a hole is left. A system that does not
+// tell gives the rest of the file as one stretch.
+std::int64_t next_data(const File& file, std::int64_t offset, std::int64_t size, std::int64_t& end,
+                       std::error_code& error);
+
 // An exclusive lock on the file, held until it is closed, against every other
 // process that asks for it (by any of the file's names): false, with no
 // error, when another process holds it. It locks no byte that anyone reads

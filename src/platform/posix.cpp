@@ -250,6 +250,32 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
     return true;
 }
 
+std::int64_t next_data(const File& file, std::int64_t offset, std::int64_t size, std::int64_t& end,
+                       std::error_code& error) {
+    error.clear();
+    end = size;
+    if (offset >= size) return -1;
+#if defined(SEEK_DATA) && !defined(__EMSCRIPTEN__)
+    const off_t data = ::lseek(file.fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO) return -1;  // a hole to the end
+        if (errno == EINVAL || errno == ENOTSUP) return offset;  // a file system that does not tell
+        error = last_error();
+        return -1;
+    }
+    const off_t hole = ::lseek(file.fd, data, SEEK_HOLE);
+    if (hole < 0) {
+        error = last_error();
+        return -1;
+    }
+    end = std::min<std::int64_t>(hole, size);
+    return data < size ? static_cast<std::int64_t>(data) : -1;
+#else
+    (void)file;
+    return offset;
+#endif
+}
+
 bool resize(const File& file, std::int64_t size, std::error_code& error) {
     int result;
     do result = set_length(file.fd, size);

@@ -410,6 +410,15 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
     return true;
 }
 
+// Windows tells a sparse file's ranges only through a control code that few
+// archives there would gain from: the rest of the file is one stretch.
+std::int64_t next_data(const File&, std::int64_t offset, std::int64_t size, std::int64_t& end,
+                       std::error_code& error) {
+    error.clear();
+    end = size;
+    return offset < size ? offset : -1;
+}
+
 bool resize(const File& file, std::int64_t size, std::error_code& error) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
