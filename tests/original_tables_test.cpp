@@ -128,10 +128,10 @@ TEST(OriginalTablesTest, AReRollEqualsTheDirectRunAndEveryAreaOffRestoresTheOrig
 std::string with_version(const std::string& record, std::uint32_t version) {
     std::string out;
     for (const std::string& copy : {record.substr(0, record.size() / 2), record.substr(record.size() / 2)}) {
-        Bytes bytes(copy.begin(), copy.end() - 64);
+        Bytes bytes(copy.begin(), copy.end() - 16);
         for (int i = 0; i < 4; ++i)
             bytes[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(version >> (8 * i));
-        seal(bytes);
+        seal(bytes, Seal::checksum);
         out.append(bytes.begin(), bytes.end());
     }
     return out;
@@ -244,9 +244,9 @@ TEST(OriginalTablesTest, TheOriginalTablesAreNeverLost) {
         {"a record of a newer format",
          [](const Archive& a, const Archive&) {
              const fs::path record = a.dir / "GAME.PAC.velmora";
-             test::write_file(record, with_version(test::read_file(record), 3));
+             test::write_file(record, with_version(test::read_file(record), 4));
          },
-         false, {}, "error: GAME.PAC.velmora was written in format 3, which this version of velmora-randomizer "
+         false, {}, "error: GAME.PAC.velmora was written in format 4, which this version of velmora-randomizer "
          "cannot read; nothing was changed: use the newer version that wrote it, or " + adopt, ""},
     };
     for (const Case& c : cases) {
@@ -469,29 +469,83 @@ TEST(OriginalTablesTest, AnInterruptedSaveIsPlayedBackAndAJournalCutShortIsRemov
     EXPECT_EQ(test::folder_entries(a.dir.path), (Names{"GAME.PAC", "GAME.PAC.velmora", "GAME.PAC.velmora-journal-unplayed", "VelmoraWii_off.txt"}));
 }
 
-// A journal of format 1, as version 1.6 wrote it: the old bytes of each
-// stretch, no new ones, and the record before the save.
-Bytes format_one_journal(std::int64_t archive_size, const std::vector<Stretch>& stretches, const Bytes& record) {
+// A journal of an earlier format, sealed by SHA-512: format 1, as version 1.6
+// wrote it (the old bytes of each stretch, no new ones), or format 2 (old and
+// new bytes); with the record before the save.
+Bytes earlier_journal(std::uint32_t version, std::int64_t archive_size, const std::vector<Stretch>& stretches,
+                      const Bytes& record) {
     Bytes out{'V', 'L', 'M', 'R', 'J', 'N', 'L', 0};
-    put_number(out, 1, 4);
+    put_number(out, version, 4);
     put_number(out, static_cast<std::uint64_t>(archive_size), 8);
     put_number(out, stretches.size(), 4);
     for (const Stretch& stretch : stretches) {
         put_number(out, static_cast<std::uint64_t>(stretch.offset), 8);
         put_number(out, stretch.before.size(), 4);
         put_bytes(out, stretch.before);
+        if (version == 2) put_bytes(out, stretch.after);
     }
     put_number(out, 1, 1);
     put_number(out, record.size(), 8);
     put_bytes(out, record);
-    seal(out);
+    seal(out, Seal::sha512);
     return out;
 }
 
-// A format-1 journal cannot tell what its save left from a copy put back
-// since: it is played back only when the tables it gives are the ones its
-// record says were written, and set aside otherwise, leaving no mix.
-TEST(OriginalTablesTest, AJournalOfTheEarlierFormatIsPlayedBackOnlyWhenItGivesTablesItsRecordKnows) {
+// The record of format 2, as the versions before the checksum wrote it, of
+// `original`'s tables and of `written`'s as the save's: two copies, each
+// with the SHA-512 of the written tables and sealed by SHA-512.
+std::string format_two_record(const fs::path& original, const fs::path& written) {
+    Bytes block{'V', 'L', 'M', 'R', 'R', 'E', 'C', 0};
+    put_number(block, 2, 4);
+    put_number(block, TABLE_DIRECTORY.size(), 4);
+    Bytes written_tables;
+    for (const TableWindow& window : TABLE_DIRECTORY) {
+        put_number(block, static_cast<std::uint64_t>(window.offset), 8);
+        put_number(block, static_cast<std::uint64_t>(window.length), 4);
+        put_number(block, 1, 1);
+        const std::string bytes = file_bytes(original, window.offset, window.length);
+        block.insert(block.end(), bytes.begin(), bytes.end());
+        const std::string after = file_bytes(written, window.offset, window.length);
+        written_tables.push_back(1);
+        written_tables.insert(written_tables.end(), after.begin(), after.end());
+    }
+    put_bytes(block, digest_of(written_tables));
+    seal(block, Seal::sha512);
+    const std::string copy(block.begin(), block.end());
+    return copy + copy;
+}
+
+// A record of format 2 still tells the tables its save wrote: a re-roll
+// from it gives what a run on the untouched archive gives, and leaves a
+// record of today's format from which --restore puts the original back.
+TEST(OriginalTablesTest, ARecordOfTheEarlierFormatIsReRolledFromAndReplaced) {
+    Archive original, first, direct;
+    settings_run(first, "first");
+    settings_run(direct, "second");
+    Archive a;
+    replace_with_copy(first.path, a.path);
+    test::write_file(a.dir / "GAME.PAC.velmora", format_two_record(original.path, first.path));
+
+    const auto reroll = settings_run(a, "second");
+    EXPECT_EQ(reroll.exit_code, 0) << reroll.err;
+    EXPECT_NE(reroll.out.find(RANDOMIZED_BEFORE), std::string::npos) << reroll.out;
+    EXPECT_EQ(test::file_difference(a.path, direct.path), "");
+    const std::string record = test::read_file(a.dir / "GAME.PAC.velmora");
+    EXPECT_EQ(record, test::read_file(direct.dir / "GAME.PAC.velmora"));
+    ASSERT_GT(record.size(), 12U);
+    EXPECT_EQ(record[8], 3);
+
+    const auto restore = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
+    EXPECT_EQ(restore.exit_code, 0) << restore.err;
+    EXPECT_EQ(test::file_difference(a.path, original.path), "");
+}
+
+// A journal of an earlier format is played back as it was: one of format 1,
+// which cannot tell what its save left from a copy put back since, only when
+// the tables it gives are the ones its record says were written; one of
+// format 2 only onto what its save left. Otherwise it is set aside, leaving
+// no mix.
+TEST(OriginalTablesTest, AJournalOfAnEarlierFormatIsPlayedBackOnlyOntoWhatItsSaveLeft) {
     Archive original, first, second;
     settings_run(first, "first");
     settings_run(second, "second");
@@ -501,21 +555,25 @@ TEST(OriginalTablesTest, AJournalOfTheEarlierFormatIsPlayedBackOnlyWhenItGivesTa
     const std::string before = file_bytes(first.path, WEAPON_TABLE, length);
     const std::string after = file_bytes(second.path, WEAPON_TABLE, length);
     ASSERT_NE(before, after);
-    const Bytes journal = format_one_journal(static_cast<std::int64_t>(fs::file_size(first.path)),
-                                             {Stretch{WEAPON_TABLE, Bytes(before.begin(), before.end()), {}}},
-                                             Bytes(record.begin(), record.end()));
-    for (const bool copy_put_back : {false, true}) {
-        Archive a;
-        replace_with_copy(copy_put_back ? original.path : first.path, a.path);
-        fs::copy_file(second.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
-        std::fstream(a.path, std::ios::in | std::ios::out | std::ios::binary).seekp(WEAPON_TABLE) << after;
-        test::write_file(a.dir / "GAME.PAC.velmora-journal", std::string(journal.begin(), journal.end()));
+    for (const std::uint32_t version : {1u, 2u}) {
+        const Bytes journal = earlier_journal(
+            version, static_cast<std::int64_t>(fs::file_size(first.path)),
+            {Stretch{WEAPON_TABLE, Bytes(before.begin(), before.end()), Bytes(after.begin(), after.end())}},
+            Bytes(record.begin(), record.end()));
+        // Onto a copy of the original put back with these new bytes, only format 1 has a doubt.
+        for (const bool copy_put_back : version == 1 ? std::vector{false, true} : std::vector{false}) {
+            Archive a;
+            replace_with_copy(copy_put_back ? original.path : first.path, a.path);
+            fs::copy_file(second.dir / "GAME.PAC.velmora", a.dir / "GAME.PAC.velmora");
+            std::fstream(a.path, std::ios::in | std::ios::out | std::ios::binary).seekp(WEAPON_TABLE) << after;
+            test::write_file(a.dir / "GAME.PAC.velmora-journal", std::string(journal.begin(), journal.end()));
 
-        const auto result = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
-        EXPECT_EQ(result.exit_code, 0) << copy_put_back << ": " << result.err;
-        EXPECT_EQ(result.out.find(PLAYED_BACK) != std::string::npos, !copy_put_back) << result.out;
-        EXPECT_EQ(fs::exists(a.dir / "GAME.PAC.velmora-journal-unplayed"), copy_put_back);
-        EXPECT_EQ(test::file_difference(a.path, original.path), "") << copy_put_back;
+            const auto result = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
+            EXPECT_EQ(result.exit_code, 0) << version << copy_put_back << ": " << result.err;
+            EXPECT_EQ(result.out.find(PLAYED_BACK) != std::string::npos, !copy_put_back) << result.out;
+            EXPECT_EQ(fs::exists(a.dir / "GAME.PAC.velmora-journal-unplayed"), copy_put_back);
+            EXPECT_EQ(test::file_difference(a.path, original.path), "") << version << copy_put_back;
+        }
     }
 }
 

@@ -13,7 +13,7 @@ set -euo pipefail
 [ "${VELMORA_DEPS_INSTALLED:-}" = 1 ] && exit 0
 [ $# -gt 0 ] || set -- build
 
-packages=(g++ cmake make libcli11-dev libtomlplusplus-dev libfmt-dev libfast-float-dev)
+packages=(g++ cmake make libcli11-dev libtomlplusplus-dev libfmt-dev libfast-float-dev libxxhash-dev)
 for kind in "$@"; do
   case "$kind" in
   test) packages+=(libgtest-dev libpcre2-dev python3 strace chromium python3-jsonschema poppler-utils) ;;

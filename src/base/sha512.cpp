@@ -1,6 +1,8 @@
 #include "base/sha512.h"
 
-#include <vector>
+#include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -27,13 +29,19 @@ constexpr std::uint64_t ROUND_CONSTANTS[80] = {
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
 };
 
+constexpr std::uint64_t from_big_endian(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+    return word;
+}
+
 constexpr std::uint64_t rotr(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 
 void compress(std::uint64_t state[8], const std::uint8_t* block) {
     std::uint64_t w[80];
     for (int t = 0; t < 16; ++t) {
-        w[t] = 0;
-        for (int b = 0; b < 8; ++b) w[t] = (w[t] << 8) | block[t * 8 + b];
+        std::uint64_t word = 0;
+        std::memcpy(&word, block + t * 8, 8);
+        w[t] = from_big_endian(word);
     }
     for (int t = 16; t < 80; ++t) {
         const std::uint64_t s0 = rotr(w[t - 15], 1) ^ rotr(w[t - 15], 8) ^ (w[t - 15] >> 7);
@@ -68,23 +76,43 @@ void compress(std::uint64_t state[8], const std::uint8_t* block) {
 
 }  // namespace
 
-std::array<std::uint8_t, 64> sha512(std::string_view message) {
-    std::uint64_t state[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
-                              0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
-                              0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
-    // Padding: a 1 bit, zeros, then the message length in bits as 128 bits.
-    std::vector<std::uint8_t> data(message.begin(), message.end());
-    const std::uint64_t bit_length = static_cast<std::uint64_t>(message.size()) * 8;
-    data.push_back(0x80);
-    while (data.size() % 128 != 112) data.push_back(0);
-    for (int i = 0; i < 8; ++i) data.push_back(0);  // high 64 bits of the length
-    for (int i = 7; i >= 0; --i) data.push_back(static_cast<std::uint8_t>(bit_length >> (i * 8)));
-    for (std::size_t offset = 0; offset < data.size(); offset += 128)
-        compress(state, data.data() + offset);
+void sha512_add(Sha512& hash, std::span<const std::uint8_t> bytes) {
+    hash.length += bytes.size();
+    if (hash.pending_size > 0) {
+        const std::size_t taken = std::min(bytes.size(), sizeof hash.pending - hash.pending_size);
+        std::copy_n(bytes.begin(), taken, hash.pending + hash.pending_size);
+        hash.pending_size += taken;
+        bytes = bytes.subspan(taken);
+        if (hash.pending_size < sizeof hash.pending) return;
+        compress(hash.state, hash.pending);
+        hash.pending_size = 0;
+    }
+    // Whole blocks straight from the caller's bytes.
+    for (; bytes.size() >= sizeof hash.pending; bytes = bytes.subspan(sizeof hash.pending))
+        compress(hash.state, bytes.data());
+    std::copy(bytes.begin(), bytes.end(), hash.pending);
+    hash.pending_size = bytes.size();
+}
 
-    std::array<std::uint8_t, 64> digest{};
+void sha512_add(Sha512& hash, std::uint8_t byte) { sha512_add(hash, std::span(&byte, 1)); }
+
+Sha512Digest sha512_finish(Sha512& hash) {
+    // Padding: a 1 bit, zeros, then the message length in bits as 128 bits.
+    const std::uint64_t bit_length = hash.length * 8;
+    std::uint8_t tail[256] = {0x80};
+    const std::size_t tail_size = (hash.pending_size < 112 ? 128 : 256) - hash.pending_size;
+    for (int i = 0; i < 8; ++i) tail[tail_size - 1 - static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(bit_length >> (i * 8));
+    sha512_add(hash, std::span<const std::uint8_t>(tail, tail_size));
+
+    Sha512Digest digest{};
     for (int i = 0; i < 64; ++i)
-        digest[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(state[i / 8] >> (56 - 8 * (i % 8)));
+        digest[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(hash.state[i / 8] >> (56 - 8 * (i % 8)));
     return digest;
+}
+
+Sha512Digest sha512(std::string_view message) {
+    Sha512 hash;
+    sha512_add(hash, std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
+    return sha512_finish(hash);
 }

@@ -44,9 +44,10 @@ namespace {
 
 // A console that cannot be written (closed, or on a full disk) ends the run
 // before anything is saved: the player would not have seen the questions.
-void show(Console& console, std::string_view text) {
+// Flushed, so the player sees each line as the run goes, in one write call.
+void show(Console& console, std::string_view text, std::string_view end = {}) {
     errno = 0;
-    console.out << text;
+    console.out << text << end;
     console.out.flush();
     if (!console.out) {
         const int reason = errno;
@@ -57,10 +58,7 @@ void show(Console& console, std::string_view text) {
 
 }  // namespace
 
-void say(Console& console, std::string_view line) {
-    show(console, line);
-    show(console, "\n");
-}
+void say(Console& console, std::string_view line) { show(console, line, "\n"); }
 
 void warn(Console& console, std::string_view line) {
     console.out.flush();

@@ -79,7 +79,7 @@ bool still_as_loaded(const platform::File& file, const GameImage& image) {
 bool write_stretches(const platform::File& file, const std::vector<Stretch>& stretches, std::error_code& error) {
     for (const Stretch& stretch : stretches)
         if (!platform::write_at(file, stretch.offset, stretch.after, error)) return false;
-    return platform::flush_to_disk(file, error);
+    return platform::flush_data_to_disk(file, error);
 }
 
 // After a failure once the journal is on the disk: the journal puts the

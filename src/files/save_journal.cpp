@@ -14,7 +14,8 @@
 namespace {
 
 constexpr std::string_view MAGIC{"VLMRJNL\0", 8};
-constexpr std::uint32_t VERSION = 2;
+constexpr std::uint32_t VERSION = 3;
+constexpr std::uint32_t VERSION_SEALED_BY_SHA512 = 2;
 constexpr std::uint32_t VERSION_WITHOUT_NEW_BYTES = 1;
 // Two copies of the tables and a record: well under a megabyte.
 constexpr std::int64_t LARGEST_JOURNAL = 4 << 20;
@@ -29,15 +30,21 @@ struct Journal {
 
 // Nothing when the journal was cut short or is not one of ours.
 std::optional<Journal> decode(const Bytes& file, const std::string& path) {
-    FileReader in(file);
+    // The header says which seal to check; a newer format is kept for the
+    // version that wrote it, whatever its seal.
+    const std::uint64_t claimed = claimed_version(file, MAGIC);
+    if (claimed > VERSION)
+        fatal(shown_name(path) + " was written in format " + std::to_string(claimed) +
+              ", which this version of velmora-randomizer cannot play back; start the version "
+              "that was saving the archive when it stopped");
+    FileReader in(file, claimed == VERSION ? Seal::checksum : Seal::sha512);
     const auto magic = in.bytes(MAGIC.size());
     if (in.damaged || !std::equal(magic.begin(), magic.end(), MAGIC.begin())) return std::nullopt;
     Journal journal;
     journal.version = in.number(4);
-    if (journal.version != VERSION && journal.version != VERSION_WITHOUT_NEW_BYTES)
-        fatal(shown_name(path) + " was written in format " + std::to_string(journal.version) +
-              ", which this version of velmora-randomizer cannot play back; start the version "
-              "that was saving the archive when it stopped");
+    if (journal.version != VERSION && journal.version != VERSION_SEALED_BY_SHA512 &&
+        journal.version != VERSION_WITHOUT_NEW_BYTES)
+        return std::nullopt;
     journal.archive_size = static_cast<std::int64_t>(in.number(8));
     const auto count = in.number(4);
     for (std::uint64_t i = 0; i < count && !in.damaged; ++i) {
@@ -46,7 +53,7 @@ std::optional<Journal> decode(const Bytes& file, const std::string& path) {
         const auto length = in.number(4);
         const auto before = in.bytes(length);
         stretch.before.assign(before.begin(), before.end());
-        if (journal.version == VERSION) {
+        if (journal.version != VERSION_WITHOUT_NEW_BYTES) {
             const auto after = in.bytes(length);
             stretch.after.assign(after.begin(), after.end());
         }
@@ -135,7 +142,8 @@ void make_unplayable(const std::string& path, std::error_code& error) {
     platform::File file = platform::open_existing(path, platform::Access::read_write, error);
     if (!file.is_open()) return;
     const Bytes blank(MAGIC.size(), 0);
-    if (platform::write_at(file, 0, blank, error) && platform::flush_to_disk(file, error)) platform::close(file, error);
+    if (platform::write_at(file, 0, blank, error) && platform::flush_data_to_disk(file, error))
+        platform::close(file, error);
 }
 
 }  // namespace
@@ -172,7 +180,7 @@ void write_save_journal(const std::string& archive_path, std::int64_t archive_si
         put_number(out, record->size(), 8);
         put_bytes(out, *record);
     }
-    seal(out);
+    seal(out, Seal::checksum);
 
     // Created new: a link placed at its name is never followed, and nothing
     // standing there is truncated.
@@ -246,7 +254,7 @@ Recovery recover_interrupted_save(const std::string& archive_path) {
     }
     for (std::size_t i = 0; i < journal->stretches.size() && !error; ++i)
         if (to_write[i]) platform::write_at(archive, journal->stretches[i].offset, journal->stretches[i].before, error);
-    if (!error) platform::flush_to_disk(archive, error);
+    if (!error) platform::flush_data_to_disk(archive, error);
     if (!error) platform::close(archive, error);
     if (error) fatal(failed + ": " + error.message());
 

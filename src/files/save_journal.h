@@ -16,9 +16,10 @@
 //
 // The file: "VLMRJNL\0", a 32-bit format version, the archive's length, the
 // stretches (offset, length, old bytes, new bytes), then whether a record
-// existed and its bytes, sealed by the SHA-512 of all that. Format 1, of
-// earlier versions, has no new bytes: it is played back only when the tables
-// it gives are ones its record knows.
+// existed and its bytes, sealed by the checksum of all that (format 3).
+// Earlier versions wrote format 2, sealed by the SHA-512 instead, and format
+// 1, which has no new bytes: it is played back only when the tables it gives
+// are ones its record knows. Both are still played back.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/checksum.h"
 #include "base/fatal.h"
 #include "files/companions.h"
 #include "files/new_file.h"
@@ -14,7 +15,8 @@ namespace {
 
 constexpr std::string_view MAGIC{"VLMRREC\0", 8};
 constexpr std::uint32_t ONE_COPY_VERSION = 1;
-constexpr std::size_t HEADER_SIZE = MAGIC.size() + 4;
+// Two copies, each sealed by SHA-512, with the SHA-512 of the written tables.
+constexpr std::uint32_t SHA512_COPIES_VERSION = 2;
 // Two copies of the tables, about 30 KB each; anything much larger is not a record.
 constexpr std::int64_t LARGEST_RECORD = 4 << 20;
 // Kept records are numbered from 1; past this many something else is wrong.
@@ -26,9 +28,31 @@ struct RecordedWindow {
 };
 
 struct TableRecord {
+    std::uint64_t version = 0;
     std::vector<RecordedWindow> windows;  // in directory order
-    Digest written{};
+    Bytes written;  // the mark of the tables its save wrote
 };
+
+Seal seal_of(std::uint64_t version) { return version >= 3 ? Seal::checksum : Seal::sha512; }
+
+// What a record of `version` keeps of the tables its save wrote: their
+// SHA-512 up to format 2, their checksum since.
+Bytes written_mark(const GameImage& image, Bytes HeldWindow::*which, std::uint64_t version) {
+    Bytes mark;
+    if (version >= 3) {
+        Checksummer checksummer;
+        checksum_start(checksummer);
+        for (const HeldWindow& window : image.windows) {
+            const std::uint8_t present = window.present ? 1 : 0;
+            checksum_add(checksummer, std::span(&present, 1));
+            if (window.present) checksum_add(checksummer, window.*which);
+        }
+        put_bytes(mark, checksum_finish(checksummer));
+    } else {
+        put_bytes(mark, tables_digest(image, which));
+    }
+    return mark;
+}
 
 enum class Readable { yes, damaged, newer_format };
 
@@ -39,21 +63,14 @@ struct ReadRecord {
     TableRecord record;
 };
 
-// The version a block's header claims, or 0 when it is no block of ours.
-std::uint64_t claimed_version(std::span<const std::uint8_t> block) {
-    if (block.size() < HEADER_SIZE || !std::equal(MAGIC.begin(), MAGIC.end(), block.begin())) return 0;
-    std::uint64_t version = 0;
-    for (std::size_t i = 0; i < 4; ++i) version |= std::uint64_t{block[MAGIC.size() + i]} << (8 * i);
-    return version;
-}
-
 // One sealed block of format `version`, or nothing when it is damaged.
-std::optional<TableRecord> decode_block(std::span<const std::uint8_t> block, std::uint32_t version) {
-    FileReader in(block);
+std::optional<TableRecord> decode_block(std::span<const std::uint8_t> block, std::uint64_t version) {
+    FileReader in(block, seal_of(version));
     const auto magic = in.bytes(MAGIC.size());
     if (in.damaged || !std::equal(magic.begin(), magic.end(), MAGIC.begin()) || in.number(4) != version)
         return std::nullopt;
     TableRecord record;
+    record.version = version;
     if (in.number(4) != TABLE_DIRECTORY.size()) return std::nullopt;
     for (std::size_t i = 0; i < TABLE_DIRECTORY.size() && !in.damaged; ++i) {
         const auto offset = in.number(8);
@@ -69,24 +86,40 @@ std::optional<TableRecord> decode_block(std::span<const std::uint8_t> block, std
         }
         record.windows.push_back(std::move(window));
     }
-    const auto written = in.bytes(record.written.size());
+    const auto written = in.bytes(version >= 3 ? sizeof(Checksum) : sizeof(Digest));
     if (!in.at_end()) return std::nullopt;
-    std::copy(written.begin(), written.end(), record.written.begin());
+    record.written.assign(written.begin(), written.end());
     return record;
 }
 
 ReadRecord decode(const Bytes& file) {
     ReadRecord read;
-    if (std::optional<TableRecord> record = decode_block(file, ONE_COPY_VERSION)) {
-        read.readable = Readable::yes;
-        read.record = std::move(*record);
-        return read;
-    }
     const std::span<const std::uint8_t> whole(file);
+    if (claimed_version(whole, MAGIC) == ONE_COPY_VERSION) {
+        if (std::optional<TableRecord> record = decode_block(file, ONE_COPY_VERSION)) {
+            read.readable = Readable::yes;
+            read.record = std::move(*record);
+            return read;
+        }
+    }
     const std::size_t half = file.size() / 2;
     if (file.size() % 2 == 0) {
-        std::optional<TableRecord> first = decode_block(whole.first(half), TABLE_RECORD_VERSION);
-        std::optional<TableRecord> second = decode_block(whole.subspan(half), TABLE_RECORD_VERSION);
+        // Two equal copies are both sound or both damaged: one seal tells.
+        const bool copies_equal = std::equal(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(half),
+                                             whole.begin() + static_cast<std::ptrdiff_t>(half));
+        // Either copy's header says its format (one damaged there is refused by its seal).
+        const auto copy_version = [&](std::span<const std::uint8_t> copy) {
+            const std::uint64_t version = claimed_version(copy, MAGIC);
+            return version == SHA512_COPIES_VERSION ? version : TABLE_RECORD_VERSION;
+        };
+        std::optional<TableRecord> first = decode_block(whole.first(half), copy_version(whole.first(half)));
+        std::optional<TableRecord> second =
+            copies_equal ? std::nullopt : decode_block(whole.subspan(half), copy_version(whole.subspan(half)));
+        if (copies_equal && first) {
+            read.readable = Readable::yes;
+            read.record = std::move(*first);
+            return read;
+        }
         if (first || second) {
             read.readable = Readable::yes;
             read.one_copy_damaged = !first || !second;
@@ -97,7 +130,7 @@ ReadRecord decode(const Bytes& file) {
     // A format this version does not know may be laid out otherwise: only its
     // header is read, in either copy.
     for (const std::span<const std::uint8_t> block : {whole, whole.subspan(half)}) {
-        const std::uint64_t version = claimed_version(block);
+        const std::uint64_t version = claimed_version(block, MAGIC);
         if (version > TABLE_RECORD_VERSION) {
             read.readable = Readable::newer_format;
             read.version = version;
@@ -160,8 +193,8 @@ Bytes block_of(const GameImage& image) {
         put_number(out, window.present ? 1 : 0, 1);
         if (window.present) put_bytes(out, window.original);
     }
-    put_bytes(out, tables_digest(image, &HeldWindow::as_written));
-    seal(out);
+    put_bytes(out, written_mark(image, &HeldWindow::as_written, TABLE_RECORD_VERSION));
+    seal(out, Seal::checksum);
     return out;
 }
 
@@ -188,12 +221,12 @@ std::optional<Bytes> read_table_record_file(const std::string& archive_path) {
 }
 
 Digest tables_digest(const GameImage& image, Bytes HeldWindow::*which) {
-    Bytes tables;
+    Sha512 hash;
     for (const HeldWindow& window : image.windows) {
-        tables.push_back(window.present ? 1 : 0);
-        if (window.present) put_bytes(tables, window.*which);
+        sha512_add(hash, std::uint8_t{window.present ? std::uint8_t{1} : std::uint8_t{0}});
+        if (window.present) sha512_add(hash, window.*which);
     }
-    return digest_of(tables);
+    return sha512_finish(hash);
 }
 
 TableHistory start_from_original_tables(GameImage& image, const TableChoice& choice) {
@@ -225,7 +258,7 @@ TableHistory start_from_original_tables(GameImage& image, const TableChoice& cho
               " over it if you have one, then " + adopt_advice(image.path));
     }
     if (tables_equal_record(image, read.record)) return TableHistory::original;
-    if (tables_digest(image, &HeldWindow::loaded) == read.record.written) {
+    if (written_mark(image, &HeldWindow::loaded, read.record.version) == read.record.written) {
         // The tables are this tool's own: the run starts from the recorded ones.
         start_from(image, read.record);
         return TableHistory::randomized_before;
@@ -261,7 +294,7 @@ bool record_knows_tables(const Bytes& record_file, const GameImage& image) {
     const ReadRecord read = decode(record_file);
     return read.readable == Readable::yes &&
            (tables_equal_record(image, read.record) ||
-            tables_digest(image, &HeldWindow::loaded) == read.record.written);
+            written_mark(image, &HeldWindow::loaded, read.record.version) == read.record.written);
 }
 
 bool repair_table_record(const std::string& archive_path) {
@@ -272,7 +305,8 @@ bool repair_table_record(const std::string& archive_path) {
     // The sound copy, twice.
     const std::span<const std::uint8_t> whole(*file);
     const std::size_t half = file->size() / 2;
-    const bool first_sound = decode_block(whole.first(half), TABLE_RECORD_VERSION).has_value();
+    const bool first_sound =
+        decode_block(whole.first(half), read.record.version).has_value();
     Bytes repaired;
     put_bytes(repaired, first_sound ? whole.first(half) : whole.subspan(half));
     put_bytes(repaired, first_sound ? whole.first(half) : whole.subspan(half));

@@ -7,13 +7,14 @@
 // archive once it is randomized, so no run replaces a record without keeping
 // it: a record that gives way is kept as "<archive>.velmora-1" ("-2", ...).
 //
-// The file, format 2: two equal copies of one block, so that a copy damaged
+// The file, format 3: two equal copies of one block, so that a copy damaged
 // on the disk is repaired from the other. The block: "VLMRREC\0", the 32-bit
 // format version, the window count, then per window its offset, length, a
-// present flag and (when present) its original bytes, then the 64-byte digest
-// of the written tables, sealed by the SHA-512 of all that. Format 1, of
-// earlier versions, is one such block and is still read. Replaced whole,
-// through a temporary, by every save.
+// present flag and (when present) its original bytes, then the 16-byte
+// checksum of the written tables, sealed by the checksum of all that.
+// Format 2, of earlier versions, is the same with the SHA-512 in place of
+// both checksums, and format 1 one such block; both are still read (and
+// re-rolled from). Replaced whole, through a temporary, by every save.
 #pragma once
 
 #include <optional>
@@ -22,7 +23,7 @@
 #include "files/file_format.h"
 #include "game/game_image.h"
 
-inline constexpr std::uint32_t TABLE_RECORD_VERSION = 2;
+inline constexpr std::uint32_t TABLE_RECORD_VERSION = 3;
 
 // Beside the archive's file: through a link, beside the file it leads to.
 std::string table_record_path(const std::string& archive_path);

@@ -346,6 +346,8 @@ bool flush_to_disk(const File& file, std::error_code& error) {
     return true;
 }
 
+bool flush_data_to_disk(const File& file, std::error_code& error) { return flush_to_disk(file, error); }
+
 bool close(File& file, std::error_code& error) {
     error.clear();
     if (file.fd < 0) return true;

@@ -121,6 +121,10 @@ bool write_at(const File& file, std::int64_t offset, std::span<const std::uint8_
 bool resize(const File& file, std::int64_t size, std::error_code& error);
 // Returns once the file's data is on the disk, not only in the system's cache.
 bool flush_to_disk(const File& file, std::error_code& error);
+// The same for a write that left the file's length as it was: its data
+// reaches the disk, its times may follow later (fdatasync), which is all a
+// later read of the file needs.
+bool flush_data_to_disk(const File& file, std::error_code& error);
 // Closing reports what a delayed write may still fail with.
 bool close(File& file, std::error_code& error);
 

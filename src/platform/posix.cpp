@@ -45,6 +45,8 @@ int set_length(int fd, std::int64_t size) { return node::set_length(fd, size); }
 
 int sync_to_disk(int fd) { return node::sync_to_disk(fd); }
 
+int sync_data_to_disk(int fd) { return node::sync_to_disk(fd); }
+
 #else
 
 ssize_t read_some(int fd, void* bytes, std::size_t count, std::int64_t offset) {
@@ -58,6 +60,12 @@ ssize_t write_some(int fd, const void* bytes, std::size_t count, std::int64_t of
 int set_length(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
 
 int sync_to_disk(int fd) { return ::fsync(fd); }
+
+#ifdef __linux__
+int sync_data_to_disk(int fd) { return ::fdatasync(fd); }
+#else
+int sync_data_to_disk(int fd) { return ::fsync(fd); }
+#endif
 
 #endif
 
@@ -290,6 +298,15 @@ bool resize(const File& file, std::int64_t size, std::error_code& error) {
 
 bool flush_to_disk(const File& file, std::error_code& error) {
     if (sync_to_disk(file.fd) != 0) {
+        error = last_error();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool flush_data_to_disk(const File& file, std::error_code& error) {
+    if (sync_data_to_disk(file.fd) != 0) {
         error = last_error();
         return false;
     }

@@ -442,6 +442,9 @@ bool flush_to_disk(const File& file, std::error_code& error) {
     return true;
 }
 
+// Windows flushes a file's data and its metadata in one call.
+bool flush_data_to_disk(const File& file, std::error_code& error) { return flush_to_disk(file, error); }
+
 bool close(File& file, std::error_code& error) {
     error.clear();
     if (file.handle == nullptr) return true;
