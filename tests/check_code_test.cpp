@@ -106,35 +106,71 @@ TEST(CheckCodeTest, AMissingArchiveIsAnError) {
     EXPECT_EQ(check.out, "");
 }
 
-// A file of the archive's length that holds none of the game's tables runs
-// as before, files and all, with one line of warning on stderr; a file where
-// some areas find their records, or a run with every area off, gets none.
-TEST(NotTheGamesArchiveTest, AWarningOnlyWhenNoEnabledAreaFindsARecord) {
+// The dialogue takes a file of the archive's length that holds none of the
+// game's tables as it always has, files and all, with one line of warning
+// on stderr; a file where some areas find their records gets none.
+TEST(NotTheGamesArchiveTest, TheDialogueWarnsOnlyWhenNoEnabledAreaFindsARecord) {
+    const TableWindow& monsters = TABLE_DIRECTORY[10];
+    ASSERT_EQ(monsters.offset, MONSTER_TABLE);
+    const std::vector<std::pair<std::int64_t, Bytes>> only_monsters{
+        {MONSTER_TABLE, archive_maker::synthetic_table(monsters, 3)}};
+    for (const bool some_found : {false, true}) {
+        SCOPED_TRACE(some_found ? "only the monsters" : "all zero");
+        test::TempDir dir;
+        archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES,
+                                            some_found ? only_monsters : decltype(only_monsters){});
+        const auto run = test::run_tool(dir.path, test::answer_script(test::every_area("s")));
+        EXPECT_EQ(run.err, (some_found ? "" : WARNING) + "error: end of input\n");
+        EXPECT_NE(run.out.find("Writing to output log...\nDone.\n"), std::string::npos);
+        EXPECT_EQ(test::folder_entries(dir.path),
+                  (std::vector<std::string>{"GAME.PAC", "GAME.PAC.velmora", "VelmoraWii_s.txt"}));
+    }
+}
+
+// The command line refuses a run that cannot randomize the game, before it
+// writes anything (a backup neither): every area off, a file too short to
+// be the game's archive, a file where no enabled area finds a record. A file
+// where some areas find theirs runs.
+TEST(NotTheGamesArchiveTest, TheCommandLineRefusesARunThatCannotRandomizeTheGame) {
     const std::string every_area_off = "v1-AAA";
     struct Case {
         std::string name;
+        std::int64_t size;
         std::vector<std::pair<std::int64_t, Bytes>> tables;  // on zeros
         std::string settings;
-        std::string err;
+        std::string err;  // "" when the run goes through
     };
     const TableWindow& monsters = TABLE_DIRECTORY[10];
-    ASSERT_EQ(monsters.offset, MONSTER_TABLE);
     const Case cases[] = {
-        {"all zero", {}, EVERY_AREA, WARNING},
-        {"all zero, every area off", {}, every_area_off, ""},
-        {"only the monsters", {{MONSTER_TABLE, archive_maker::synthetic_table(monsters, 3)}}, EVERY_AREA, ""},
+        {"all zero", ARCHIVE_END_OF_TABLES, {}, EVERY_AREA,
+         "error: GAME.PAC is not the game's archive: none of the game's tables were found in it (where they "
+         "belong it holds only zero bytes); nothing was written to it\n"},
+        {"other bytes", ARCHIVE_END_OF_TABLES, {{MONSTER_TABLE, Bytes(monsters.length, 0xFF)}}, EVERY_AREA,
+         "error: GAME.PAC is not the game's archive: none of the game's tables were found in it (it holds other "
+         "bytes where they belong); nothing was written to it\n"},
+        {"every area off", ARCHIVE_END_OF_TABLES, {}, every_area_off,
+         "error: nothing to randomize: every area is off; choose a preset or turn an area on\n"},
+        {"too short", 150'000'000, {}, EVERY_AREA,
+         "error: GAME.PAC is 150,000,000 bytes, too short to be the game's archive (its tables end at byte "
+         "186,520,388); nothing was changed\n"},
+        {"only the monsters", ARCHIVE_END_OF_TABLES, {{MONSTER_TABLE, archive_maker::synthetic_table(monsters, 3)}},
+         EVERY_AREA, ""},
     };
+    ASSERT_EQ(ARCHIVE_END_OF_TABLES, 186'520'388);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), ARCHIVE_END_OF_TABLES, c.tables);
-        const auto run = test::run_tool(dir.path, "", {"--settings-string", c.settings, "--seed", "s"});
-        EXPECT_EQ(run.exit_code, 0);
+        archive_maker::write_sparse_archive((dir / "GAME.PAC").string(), c.size, c.tables);
+        const auto run = test::run_tool(dir.path, "", {"--settings-string", c.settings, "--seed", "s", "--backup"});
+        EXPECT_EQ(run.exit_code, c.err.empty() ? 0 : 1);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_NE(run.out.find("Writing to output log...\nDone.\n"), std::string::npos);
-        EXPECT_EQ(run.out.find("warning"), std::string::npos);
         EXPECT_EQ(test::folder_entries(dir.path),
-                  (std::vector<std::string>{"GAME.PAC", "GAME.PAC.velmora", "VelmoraWii_s.txt"}));
+                  c.err.empty() ? (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup", "GAME.PAC.velmora",
+                                                            "VelmoraWii_s.txt"})
+                  : c.name == "all zero" || c.name == "other bytes"
+                      // Found only by the run itself, after the backup: the archive is not written.
+                      ? (std::vector<std::string>{"GAME.PAC", "GAME.PAC.backup"})
+                      : (std::vector<std::string>{"GAME.PAC"}));
     }
 }
 

@@ -128,6 +128,14 @@ TEST(CommandLineRunTest, SettingsFilesAndStringsGiveWhatTheDialogueGives) {
             Archive other;
             test::write_file(other.dir / "my settings.toml", file);
             const auto run = test::run_tool(other.dir.path, "", arguments);
+            // The dialogue takes a run with every area off; the command line refuses it.
+            if (script.name == "every area off") {
+                EXPECT_EQ(run.exit_code, 1) << arguments[0];
+                EXPECT_EQ(run.err, "error: nothing to randomize: every area is off; choose a preset or turn an area on\n");
+                EXPECT_EQ(test::folder_entries(other.dir.path),
+                          (std::vector<std::string>{"GAME.PAC", "my settings.toml"}));
+                continue;
+            }
             EXPECT_EQ(run.exit_code, 0) << script.name << " " << arguments[0] << ": " << run.err;
             EXPECT_EQ(run.err, "") << script.name;
             EXPECT_EQ(test::file_difference(other.path, dialogue.path), "") << script.name << " " << arguments[0];

@@ -324,7 +324,6 @@ std::vector<Case> cases() {
               o.monsters.variance = 0.5;
           })},
          "monsters only"},
-        {"no area", {"--settings-string", settings_of([](RunOptions&) {})}, "none"},
         // A seed the option's name leaves out and the comment writes encoded.
         {"shops and drops", {"--preset", "shops-and-drops"}, "s\xc3\xa9--ed-"},
     };

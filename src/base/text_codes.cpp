@@ -41,6 +41,14 @@ std::string hex_of(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+std::string with_thousands(std::int64_t number) {
+    std::string digits = std::to_string(number);
+    const std::ptrdiff_t first_digit = number < 0 ? 1 : 0;
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > first_digit; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
 std::size_t utf8_character_length(std::string_view text) {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = at(0);

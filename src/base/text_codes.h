@@ -1,5 +1,6 @@
 // The small codes every layer writes text in, each written once: hex digits,
-// the length of a UTF-8 character, a JSON string, base64 and base64url.
+// a count with its thousands marked, the length of a UTF-8 character, a JSON
+// string, base64 and base64url.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,9 @@ void append_hex(std::string& out, std::uint64_t value, int digits, HexCase lette
 
 // Two hex digits for each byte.
 std::string hex_of(std::span<const std::uint8_t> bytes);
+
+// 65536 as "65,536", for the player's eyes.
+std::string with_thousands(std::int64_t number);
 
 // The length of the valid UTF-8 character at the start of `text` (not empty),
 // or 0 when it does not start with one. Overlong forms, surrogates and code

@@ -132,7 +132,9 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
     const Say console_say = [&console](std::string_view text) { say(console, text); };
     Run run = start_run(archive_path, pass, console_say);
     run.options = settings_for_run(console, line, settings);
-    randomize(run, [&console](std::string_view text) { warn(console, text); });
+    // Only the dialogue takes a file that does not look like the game's as it always has.
+    randomize(run, settings ? NotTheGame::refuse : NotTheGame::warn,
+              [&console](std::string_view text) { warn(console, text); });
 
     // Nothing of the run reaches the disk before this point, and an
     // interruption from here on waits until every file is complete.

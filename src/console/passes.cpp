@@ -74,6 +74,7 @@ void run_from_settings(Console& console, const CommandLine& line) {
               " was interrupted; start the tool once without --riivolution to put it back");
     const Pass pass = begin_pass(path, line.dry_run || patch, other_tables(line), console_say(console));
     check_output_names(path, line, std::nullopt);
+    refuse_a_run_that_changes_nothing(path, settings);
     if (line.backup) back_up(path, line.dry_run, pass, console_say(console));
     run_once(console, path, pass, line, settings);
 }

@@ -4,23 +4,12 @@
 #include <system_error>
 
 #include "base/fatal.h"
+#include "base/text_codes.h"
 #include "files/companions.h"
 #include "files/new_file.h"
 #include "files/table_record.h"
 #include "game/game_image.h"
 #include "platform/platform.h"
-
-namespace {
-
-// 65536 as "65,536".
-std::string with_thousands(std::int64_t number) {
-    std::string digits = std::to_string(number);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
-
-}  // namespace
 
 std::string backup_path(const std::string& archive_path) { return companion_path(archive_path, ".backup"); }
 

@@ -1,14 +1,19 @@
 #include "pass/one_pass.h"
 
+#include <algorithm>
+
 #include "base/fatal.h"
+#include "base/text_codes.h"
 #include "files/archive_save.h"
 #include "files/backup.h"
 #include "files/save_journal.h"
+#include "game/table_directory.h"
 #include "platform/platform.h"
 #include "randomizers/run_order.h"
 #include "run/change_log.h"
 #include "run/check_code.h"
 #include "run/readable_settings.h"
+#include "run/setting_list.h"
 #include "run/version.h"
 #include "settings/readable_seed.h"
 #include "settings/settings_string.h"
@@ -91,13 +96,37 @@ void write_archive(const GameImage& image, const std::string& archive_path, cons
 
 std::string seed_or_time_seed(std::string seed) { return seed.empty() ? time_seed_text() : seed; }
 
-void randomize(Run& run, const Say& warn) {
+void refuse_a_run_that_changes_nothing(const std::string& archive_path, const RunOptions& options) {
+    const auto areas = setting_areas();
+    if (std::none_of(areas.begin(), areas.end(),
+                     [&](const SettingArea& area) { return area_enabled(options, area.key); }))
+        fatal("nothing to randomize: every area is off; choose a preset or turn an area on");
+    std::int64_t tables_end = 0;
+    for (const TableWindow& table : TABLE_DIRECTORY) tables_end = std::max(tables_end, table.offset + table.length);
+    std::error_code error;
+    const platform::FileInfo info = platform::info_at(archive_path, true, error);
+    if (!error && info.size < tables_end)
+        fatal(shown_name(archive_path) + " is " + with_thousands(info.size) +
+              " bytes, too short to be the game's archive (its tables end at byte " + with_thousands(tables_end) +
+              "); nothing was changed");
+}
+
+void randomize(Run& run, NotTheGame not_the_game, const Say& warn) {
     run.generator = seeded_generator(run.options.seed);
     run.log = log_header(run.options);
     randomize_run(run);
-    if (found_no_record(run.changes))
-        warn("none of the game's tables were found in " + shown_name(platform::file_name_of(run.image.path)) +
-             "; is it the game's archive?");
+    if (!found_no_record(run.changes)) return;
+    const std::string name = shown_name(platform::file_name_of(run.image.path));
+    if (not_the_game == NotTheGame::warn) {
+        warn("none of the game's tables were found in " + name + "; is it the game's archive?");
+        return;
+    }
+    const bool only_zeros = std::all_of(run.image.windows.begin(), run.image.windows.end(), [](const HeldWindow& w) {
+        return std::all_of(w.loaded.begin(), w.loaded.end(), [](std::uint8_t byte) { return byte == 0; });
+    });
+    fatal(name + " is not the game's archive: none of the game's tables were found in it (" +
+          (only_zeros ? "where they belong it holds only zero bytes" : "it holds other bytes where they belong") +
+          "); nothing was written to it");
 }
 
 void save_run(const GameImage& image, const std::string& archive_path, bool dry_run,

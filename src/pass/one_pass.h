@@ -52,10 +52,20 @@ void write_archive(const GameImage& image, const std::string& archive_path, cons
 // every front end's "leave blank" promises.
 std::string seed_or_time_seed(std::string seed);
 
+// What a front end does with an archive in which none of the game's tables
+// were found: the dialogue warns and goes on, as it always has; the command
+// line and the page stop before anything is written to it.
+enum class NotTheGame { warn, refuse };
+
+// The command line's and the page's refusals before a run begins, so that
+// nothing is written (a backup neither): every area off ("nothing to
+// randomize: ..."), or a file shorter than the game's tables reach.
+void refuse_a_run_that_changes_nothing(const std::string& archive_path, const RunOptions& options);
+
 // Seeds the run from its options, which must be set, and randomizes every
-// enabled area in memory. `warn` gets the warning for an archive in which
-// none of the game's tables were found.
-void randomize(Run& run, const Say& warn);
+// enabled area in memory. An archive in which none of the game's tables were
+// found is warned of through `warn`, or refused, as `not_the_game` says.
+void randomize(Run& run, NotTheGame not_the_game, const Say& warn);
 
 // The randomized tables' way to the disk, or why there is none: a dry run
 // writes nothing ("Dry run: the archive was not written."); a patch run

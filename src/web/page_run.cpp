@@ -64,12 +64,13 @@ PageResult run_in_page(const PageRequest& request) {
         }
         say("Archive: " + path);
         const Pass pass = begin_pass(path, request.dry_run || request.patch, OtherTables::refuse, say);
+        refuse_a_run_that_changes_nothing(path, settings);
         if (request.backup) back_up(path, request.dry_run, pass, say);
         Run run = start_run(path, pass, say);
         run.options = settings;
         run.options.seed = seed_or_time_seed(request.seed);
         run.options.save_log = true;
-        randomize(run, [&result](std::string_view line) { result.warnings.emplace_back(line); });
+        randomize(run, NotTheGame::refuse, [&result](std::string_view line) { result.warnings.emplace_back(line); });
 
         platform::HeldInterruptions held;
         const ReportHeader header = report_header(run);
