@@ -93,8 +93,8 @@ TEST(ReportHtmlTest, TheHeaderSpellsOutTheSettingsAndShowsTheCheckCode) {
         EXPECT_NE(page.find(shown), std::string::npos) << shown;
 }
 
-// Ids stand with their names; an id no table names stands alone. A shop's
-// stock reads as its two lists, the slots that changed marked.
+// Ids stand with their names. A shop's stock reads as its two lists, the
+// slots that changed marked.
 TEST(ReportHtmlTest, NamesStandBesideIdsAndShopsListTheirStock) {
     const RunChanges changes{
         {"Shops",
@@ -113,13 +113,55 @@ TEST(ReportHtmlTest, NamesStandBesideIdsAndShopsListTheirStock) {
                         "<th scope=\"col\" class=\"key\" data-sort=\"text\">After</th>"),
               std::string::npos);
     EXPECT_NE(page.find("<tr><td class=\"key\">1</td><td class=\"key\">Weapons</td>"
-                        "<td class=\"key\"><ol class=\"stock\"><li>46 Iron Lance</li><li>3</li></ol></td>"
-                        "<td class=\"key\"><ol class=\"stock\"><li class=\"changed\">27 Gale Axe</li><li>3</li></ol>"
-                        "</td></tr>"),
+                        "<td class=\"key\"><ol class=\"stock\"><li>46 Iron Lance</li><li>weapon 3</li></ol></td>"
+                        "<td class=\"key\"><ol class=\"stock\"><li class=\"changed\">27 Gale Axe</li><li>weapon 3</li>"
+                        "</ol></td></tr>"),
               std::string::npos);
     EXPECT_NE(page.find("<tr><td class=\"key\">7</td><td class=\"key\">Cave Bat</td>"
-                        "<td class=\"changed\" data-new=\"30\">12 Frost Staff (1 Weapons) \xE2\x86\x92 30 (128)</td></tr>"),
+                        "<td class=\"changed\" data-new=\"30\">12 Frost Staff (1 Weapons) \xE2\x86\x92 "
+                        "item 30 (table 128)</td></tr>"),
               std::string::npos);
+}
+
+// An id that the archive's tables do not name says what it is: a shop's slot
+// by the kind of stock it is in, an item by its item table.
+TEST(ReportHtmlTest, AnIdWithoutANameSaysWhatItIs) {
+    struct Case {
+        const char* what;
+        TableChanges table;
+        std::string shown;
+    };
+    const auto slot = [](const char* kind, double before, double after) {
+        return TableChanges{"Shops", "Magic Shops", {{"1", kind, {{"Slot 1", before, after, false, true}}}}};
+    };
+    const auto item = [](double id, double table, std::string id_name, std::string table_name) {
+        return TableChanges{"Drops",
+                            "Loot Spaces",
+                            {{"1",
+                              "",
+                              {{"Item 1", id, id, false, true, id_name, id_name},
+                               {"Item 1 Table", table, table, false, true, table_name, table_name}}}}};
+    };
+    const std::string arrow = " \xE2\x86\x92 ";
+    const Case cases[] = {
+        {"field magic past the archive's spells", slot("Field Magic", 90, 93),
+         "<li>field magic 90</li></ol></td><td class=\"key\"><ol class=\"stock\">"
+         "<li class=\"changed\">field magic 93</li>"},
+        {"offense magic", slot("Offense Magic", 23, 23), "<li>offense magic 23</li>"},
+        {"defense magic", slot("Defense Magic", 48, 48), "<li>defense magic 48</li>"},
+        {"a shield", slot("Shields", 40, 40), "<li>shield 40</li>"},
+        {"an item shop's item", slot("Items", 45, 45), "<li>item 45</li>"},
+        {"stock of no known kind stays a number", slot("", 7, 7), "<li>7</li>"},
+        {"an item of table 131", item(0, 131, "", ""),
+         ">item 0 (table 131)" + arrow + "item 0 (table 131)</td>"},
+        {"an item of table 4", item(2, 4, "", ""), ">item 2 (table 4)" + arrow + "item 2 (table 4)</td>"},
+        {"a weapon without a name keeps its table's name", item(70, 1, "", "Weapons"),
+         ">70 (1 Weapons)" + arrow + "70 (1 Weapons)</td>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(report_html({}, {c.table}).find(c.shown), std::string::npos) << c.shown;
+    }
 }
 
 }  // namespace

@@ -37,18 +37,21 @@ TEST(ReportLayoutTest, ColumnsAreTheUnionOfLabelsInFirstSeenOrder) {
     EXPECT_EQ(cells[4], &drops.records[1].values[0]);
     EXPECT_EQ(cells[5], &drops.records[1].values[1]);
 
-    // On the page an item shows its table in its own cell: the second
-    // record's row has three empty cells, then its item; the third's has four.
+    // On the page an item shows its table in its own cell (these tables have
+    // no names, so each item says what it is): the second record's row has
+    // three empty cells, then its item; the third's has four.
     const std::string page = report_html({}, {drops});
     const std::string empty = "<td class=\"none\"></td>";
     EXPECT_NE(page.find("<tr><td class=\"key\">8</td>" + empty + empty + empty +
-                        "<td class=\"same\" data-new=\"4\">4 (6) \xE2\x86\x92 4 (6)</td></tr>"),
+                        "<td class=\"same\" data-new=\"4\">item 4 (table 6) \xE2\x86\x92 item 4 (table 6)"
+                        "</td></tr>"),
               std::string::npos);
     EXPECT_NE(page.find("<tr><td class=\"key\">9</td>" + empty + empty + empty + empty + "</tr>"),
               std::string::npos);
     EXPECT_EQ(occurrences(page, "<th scope=\"col\""), 5);  // ID, Item 1, Chance 1, Chance 2, Item 2
     // An id that changed is blue and has no change in numbers; a chance is an amount.
-    EXPECT_NE(page.find("<td class=\"changed\" data-new=\"9\">3 (5) \xE2\x86\x92 9 (5)</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"changed\" data-new=\"9\">item 3 (table 5) \xE2\x86\x92 item 9 (table 5)</td>"),
+              std::string::npos);
     EXPECT_NE(page.find("<td class=\"up\" data-new=\"35\">20 \xE2\x86\x92 35 "
                         "<span class=\"delta\">+15</span></td>"),
               std::string::npos);

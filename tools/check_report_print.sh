@@ -3,14 +3,19 @@
 # checks that it prints at a readable size: the body text at 8 pt or more,
 # and no word past the edge of the paper. A page wider than the paper is
 # shrunk as a whole by the browser, text and all, so the text size also
-# catches a table or chart that does not fit.
+# catches a table or chart that does not fit. And that a table that goes on
+# over a new sheet shows its header row again there, with its text: every
+# sheet after the first begins with a heading, a chart, a paragraph of the
+# page or a table's header row, never with a table's body rows.
 #
 #   tools/check_report_print.sh REPORT.html
 #
 # The text size is measured with pdftotext -bbox (poppler-utils) as the
 # height of the words' boxes, against a page of 8 pt text in the same font
-# printed the same way. Exits 77 (skipped) when Chromium or pdftotext is
-# not installed: `bash tools/install_deps.sh test` installs them.
+# printed the same way; what a sheet begins with, with pdftotext -raw, whose
+# words come in the order they were drawn (a header row before the rows under
+# it). Exits 77 (skipped) when Chromium or pdftotext is not installed:
+# `bash tools/install_deps.sh test` installs them.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -54,6 +59,7 @@ for paper in A4 letter; do
   print_pdf "$paper"
   print_pdf "$paper-8pt"
   pdftotext -bbox "$work/$paper.pdf" "$work/$paper.words"
+  pdftotext -raw "$work/$paper.pdf" "$work/$paper.txt"
   pdftotext -bbox "$work/$paper-8pt.pdf" "$work/$paper-8pt.words"
   python3 - "$paper" "$work/$paper.words" "$work/$paper-8pt.words" <<'PY'
 import collections, re, sys
@@ -82,5 +88,67 @@ if size < 8 * 0.98:
 if outside:
     sys.exit("FAIL: %s: words past the paper's edge, the first on page %d" % (paper, outside[0][0]))
 PY
+  python3 - "$paper" "$page" "$work/$paper.txt" <<'PY'
+import html.parser, sys
+paper, page, text_file = sys.argv[1:]
+
+class Starts(html.parser.HTMLParser):
+    """What a sheet may begin with: the texts of the headings, paragraphs
+    and list items outside the tables, the charts' titles (drawn first), and
+    each table's header row as its cells' words."""
+    BLOCKS = {"h1", "h2", "h3", "p", "li", "dt", "dd", "title"}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.blocks, self.header_rows = [], []
+        self.open, self.text, self.table_depth = None, None, 0
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "table":
+            self.table_depth += 1
+        elif tag == "thead":
+            self.header_rows.append([])
+        elif tag == "th" and self.header_rows:
+            self.text = []
+        elif tag in self.BLOCKS and self.table_depth == 0 and self.text is None:
+            self.text, self.open = [], tag
+
+    def handle_endtag(self, tag):
+        if tag == "table":
+            self.table_depth -= 1
+        elif tag == "th" and self.text is not None:
+            self.header_rows[-1].extend(" ".join(self.text).split())
+            self.text = None
+        elif tag == self.open and self.text is not None:
+            self.blocks.append(" ".join(" ".join(self.text).split()))
+            self.text, self.open = None, None
+
+    def handle_data(self, data):
+        if self.text is not None:
+            self.text.append(data)
+
+starts = Starts()
+starts.feed(open(page, encoding="utf-8").read())
+sheets = open(text_file, encoding="utf-8").read().split("\f")
+
+def fits(line):
+    words = line.split()
+    # A block's first line, whole words only; one word alone must be all of
+    # it (a row's first line may be its id alone, "1").
+    if any(block and (line == block or line.startswith(block + " ") or
+                      (len(words) > 1 and block.startswith(line + " "))) for block in starts.blocks):
+        return True
+    # A header cell's words may wrap onto a second line, but the row's first
+    # cell always leads.
+    return any(row and words[0] == row[0] and all(words.count(w) <= row.count(w) for w in words)
+               for row in starts.header_rows)
+
+for number, sheet in enumerate(sheets[1:], start=2):
+    lines = [" ".join(line.split()) for line in sheet.split("\n") if line.strip()]
+    if lines and not fits(lines[0]):
+        sys.exit("FAIL: %s: sheet %d begins inside a table without its header row: %r" % (paper, number, lines[0]))
+print("%s: every sheet after the first begins with a heading, a chart or a header row" % paper)
+PY
 done
-echo "ok: the report prints on A4 and Letter with its body text at 8 pt or more"
+echo "ok: the report prints on A4 and Letter with its body text at 8 pt or more, and every table" \
+  "that goes on over a new sheet begins it with its header row"

@@ -4,8 +4,9 @@
 # ("bench"), the fuzzers ("fuzz"), the Windows build and its tests under Wine
 # ("windows"), the Windows package ("mingw"), the WebAssembly build for
 # Node.js and the web page ("web", with npm for the page's zip library), or
-# the page's tests ("page": Debian's Chromium and npm, and puppeteer-core and
-# fflate from npm at the versions tests/web/package-lock.json pins). Several
+# the page's tests ("page": Debian's Chromium and npm, and puppeteer-core,
+# fflate and axe-core from npm at the versions tests/web/package-lock.json
+# pins; the report's accessibility check uses axe-core too). Several
 # kinds may be named at once. With VELMORA_DEPS_INSTALLED=1 it does nothing:
 # tools/test.sh installs every kind it needs once, up front, and sets it for
 # the scripts it runs.
@@ -37,7 +38,8 @@ done
 install_page_modules() {
   case " $* " in *" page "*) ;; *) return 0 ;; esac
   [ -d "$(dirname "$0")/../tests/web/node_modules/puppeteer-core" ] &&
-    [ -d "$(dirname "$0")/../tests/web/node_modules/fflate" ] && return 0
+    [ -d "$(dirname "$0")/../tests/web/node_modules/fflate" ] &&
+    [ -d "$(dirname "$0")/../tests/web/node_modules/axe-core" ] && return 0
   echo "Installing puppeteer-core from npm into tests/web/node_modules"
   (cd "$(dirname "$0")/../tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 }

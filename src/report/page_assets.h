@@ -37,7 +37,8 @@ th[aria-sort=descending] button::after{content:" \25BC"}
 tbody tr:nth-child(even){background:#f9fafb}
 .up{color:#1a7f37}
 .down{color:#cf222e}
-.same{color:#6e7781}
+/* 4.5:1 or more on white and on the striped rows */
+.same{color:#656d76}
 .changed{color:#0550ae}
 .delta{font-size:12px;margin-left:6px}
 .empty{color:#57606a;font-style:italic}
@@ -60,6 +61,9 @@ dl.run dd,code{word-break:break-all}
 tbody tr:nth-child(even){background:none}
 tr,svg{break-inside:avoid;page-break-inside:avoid}
 thead{display:table-header-group}
+/* Chromium paints no button in a header row it repeats on a new page: the
+   sort buttons' boxes go, their text stays. */
+th button{display:contents}
 h2,h3{break-after:avoid;page-break-after:avoid}
 .table-wrap{overflow:visible}
 table.changes{width:100%}

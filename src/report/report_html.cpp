@@ -4,6 +4,7 @@
 // a megabyte.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "report/charts.h"
 #include "report/escape.h"
@@ -96,16 +97,38 @@ void append_run_header(std::string& page, const ReportHeader& header, const std:
             "<span class=\"up\">up</span>, <span class=\"down\">down</span> or "
             "<span class=\"same\">the same</span>; an id or item table that changed is "
             "<span class=\"changed\">blue</span>. The values are the change log's, HP as the game shows it; "
-            "an id is followed by the name the archive's tables give it, an item by its item table in brackets."
+            "an id is followed by the name the archive's tables give it, an item by its item table in brackets; "
+            "an id that they do not name says what it is: \"field magic 91\", \"item 0 (table 131)\"."
             "<span data-js hidden> Click a column's heading to sort by its new values.</span></p>\n"
             "</header>\n";
 }
 
-// An item with its item table in one cell: "46 Iron Lance (1 Weapons)".
+// An item with its item table in one cell: "46 Iron Lance (1 Weapons)". A
+// table without a name (4, 128 to 135) has no names for its items either:
+// such an item says what it is, "item 0 (table 131)".
 std::string item_text(const ValueChange& item, const ValueChange& table, bool after) {
-    return after ? named_value(item.after, item.after_name) + " (" + named_value(table.after, table.after_name) + ")"
-                 : named_value(item.before, item.before_name) + " (" + named_value(table.before, table.before_name) +
-                       ")";
+    const double id = after ? item.after : item.before;
+    const double number = after ? table.after : table.before;
+    const std::string& table_name = after ? table.after_name : table.before_name;
+    if (table_name.empty()) return "item " + number_text(id, false) + " (table " + number_text(number, false) + ")";
+    return named_value(id, after ? item.after_name : item.before_name) + " (" + named_value(number, table_name) +
+           ")";
+}
+
+// What a shop's slot sells, by the kind of stock it is in ("Field Magic"),
+// for an id that the archive's tables do not name: "field magic 91".
+std::string unnamed_stock(const std::string& kind, double id) {
+    static constexpr std::pair<std::string_view, std::string_view> ONE_OF[] = {
+        {"Weapons", "weapon"},
+        {"Shields", "shield"},
+        {"Items", "item"},
+        {"Field Magic", "field magic"},
+        {"Offense Magic", "offense magic"},
+        {"Defense Magic", "defense magic"},
+    };
+    for (const auto& [stock, one] : ONE_OF)
+        if (kind == stock) return std::string(one) + " " + number_text(id, false);
+    return number_text(id, false);
 }
 
 // `item_table` is the table of the item in `value`, shown in the same cell.
@@ -152,8 +175,9 @@ void append_stock(std::string& page, const RecordChange& record, bool after) {
     for (const ValueChange& slot : record.values) {
         const bool changed = slot.after != slot.before;
         page += after && changed ? "<li class=\"changed\">" : "<li>";
-        append_html_text(page, after ? named_value(slot.after, slot.after_name)
-                                     : named_value(slot.before, slot.before_name));
+        const double id = after ? slot.after : slot.before;
+        const std::string& name = after ? slot.after_name : slot.before_name;
+        append_html_text(page, name.empty() ? unnamed_stock(record.name, id) : named_value(id, name));
         page += "</li>";
     }
     page += "</ol></td>";

@@ -10,7 +10,9 @@ fixture writes them). The page is parsed with html.parser and must:
 - have one table per table of the log, in log order under the same areas,
   with one body row per record of the log, showing its id and name, and for
   each value "old → new" with the change and the colour class it calls for,
-  an id with its name where the log's tables name it ("27 Gale Axe");
+  an id with its name where the log's tables name it ("27 Gale Axe"), and
+  one that they do not name as what it is ("field magic 91", "item 0 (table
+  131)");
 - show each shop's stock as two lists, before and after, one id and name a
   line;
 - draw the charts the log calls for, each an <svg> with a <title>.
@@ -145,6 +147,32 @@ def named(number, name):
     return number + " " + name if name else number
 
 
+# A shop's kind of stock -> what one of its ids is.
+ONE_OF_STOCK = {"Weapons": "weapon", "Shields": "shield", "Items": "item", "Field Magic": "field magic",
+                "Offense Magic": "offense magic", "Defense Magic": "defense magic"}
+
+# How many ids the page showed without a name, by what they are.
+unnamed = {"stock": 0, "items": 0}
+
+
+def stock_text(number, name, kind):
+    """A slot's id with its name, or, where no table names it, as what it is:
+    "field magic 91"."""
+    if name:
+        return number + " " + name
+    unnamed["stock"] += 1
+    return ONE_OF_STOCK[kind] + " " + number
+
+
+def item_text(number, name, table, table_name):
+    """An item with its item table: "46 Iron Lance (1 Weapons)", or
+    "item 0 (table 131)" for a table that nothing names."""
+    if table_name:
+        return "%s (%s)" % (named(number, name), named(table, table_name))
+    unnamed["items"] += 1
+    return "item %s (table %s)" % (number, table)
+
+
 def check_shop_table(table, records, where):
     if table["columns"] != ["Shop", "Stock", "Before", "After"]:
         fail("%s: columns %r" % (where, table["columns"]))
@@ -152,8 +180,9 @@ def check_shop_table(table, records, where):
         at = "%s shop %s %s" % (where, record["id"], record["name"])
         if [cell["text"] for cell in row[:2]] != [record["id"], record["name"]]:
             fail("%s: shop and stock cells %r" % (at, [cell["text"] for cell in row[:2]]))
-        before = [named(old, names[0]) for (_, old, _), names in zip(record["values"], record["names"])]
-        after = [named(new, names[1]) for (_, _, new), names in zip(record["values"], record["names"])]
+        kind = record["name"]
+        before = [stock_text(old, names[0], kind) for (_, old, _), names in zip(record["values"], record["names"])]
+        after = [stock_text(new, names[1], kind) for (_, _, new), names in zip(record["values"], record["names"])]
         changed = ["changed" if old != new else "" for _, old, new in record["values"]]
         if [item["text"] for item in row[2]["items"]] != before or any(item["class"] for item in row[2]["items"]):
             fail("%s: stock before %r, wanted %r" % (at, row[2]["items"], before))
@@ -208,8 +237,8 @@ def cells_of(record):
             continue
         if label.startswith("Item "):
             table_before, table_after, table_names = values[label + " Table"]
-            text = "%s (%s) \u2192 %s (%s)" % (named(before, names[0]), named(table_before, table_names[0]),
-                                               named(after, names[1]), named(table_after, table_names[1]))
+            text = "%s \u2192 %s" % (item_text(before, names[0], table_before, table_names[0]),
+                                     item_text(after, names[1], table_after, table_names[1]))
             changed = before != after or table_before != table_after
             cells.append((label, (text, ""), "changed" if changed else "same", after))
             continue
@@ -259,8 +288,9 @@ def main(folder):
     for children in page.svgs:
         if children[:2] != ["title", "desc"]:
             fail("a chart does not start with <title> and <desc>: %r" % children[:3])
-    print("%d tables, %d rows and %d charts agree with the log" % (
-        len(page.tables), sum(len(t["rows"]) for t in page.tables), len(page.svgs)))
+    print("%d tables, %d rows and %d charts agree with the log; %d stock ids and %d items without a name"
+          " say what they are" % (len(page.tables), sum(len(t["rows"]) for t in page.tables), len(page.svgs),
+                                  unnamed["stock"], unnamed["items"]))
 
 
 if __name__ == "__main__":
