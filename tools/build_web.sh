@@ -3,8 +3,8 @@
 # build/web/velmora-randomizer.cjs, one file with the WebAssembly inside it,
 # which runs as `node velmora-randomizer.cjs [ARGUMENTS]`; and the web page,
 # build/web/velmora-randomizer.html, one file with the page, its worker and
-# the WebAssembly inside it. Installs, from Debian's packages, whatever this
-# machine lacks for that.
+# the WebAssembly inside it. VELMORA_WEB_BUILD names another build folder.
+# Installs, from Debian's packages, whatever this machine lacks for that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,5 +19,6 @@ fi
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 echo "=== Node.js build and web page (WebAssembly) ==="
-emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
-cmake --build build/web -j "${VELMORA_JOBS:-2}" --target velmora-randomizer velmora-page-html
+build="${VELMORA_WEB_BUILD:-build/web}"
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${VELMORA_JOBS:-2}" --target velmora-randomizer velmora-page-html
