@@ -143,6 +143,14 @@ CopyResult copy_file_data(const File& from, const File& to, std::error_code& err
 std::int64_t next_data(const File& file, std::int64_t offset, std::int64_t size, std::int64_t& end,
                        std::error_code& error);
 
+// Copies up to `count` bytes at `offset` of `from` to the same place in `to`
+// inside the system (Linux's copy_file_range), which may share or clone the
+// blocks and never passes them through the process: how many it copied (0
+// at the file's end), or -1 when the system does not copy these files so or
+// fails, and the caller reads and writes them itself (and meets the failure
+// there, if it is one).
+std::int64_t copy_in_system(const File& from, const File& to, std::int64_t offset, std::int64_t count);
+
 // An exclusive lock on the file, held until it is closed, against every other
 // process that asks for it (by any of the file's names): false, with no
 // error, when another process holds it. It locks no byte that anyone reads

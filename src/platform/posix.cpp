@@ -284,6 +284,19 @@ std::int64_t next_data(const File& file, std::int64_t offset, std::int64_t size,
 #endif
 }
 
+std::int64_t copy_in_system(const File& from, const File& to, std::int64_t offset, std::int64_t count) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    loff_t in = offset, out = offset;
+    ssize_t copied;
+    do copied = ::copy_file_range(from.fd, &in, to.fd, &out, static_cast<std::size_t>(count), 0);
+    while (copied < 0 && errno == EINTR);
+    return copied < 0 ? -1 : static_cast<std::int64_t>(copied);
+#else
+    (void)from, (void)to, (void)offset, (void)count;
+    return -1;
+#endif
+}
+
 bool resize(const File& file, std::int64_t size, std::error_code& error) {
     int result;
     do result = set_length(file.fd, size);

@@ -419,6 +419,9 @@ std::int64_t next_data(const File&, std::int64_t offset, std::int64_t size, std:
     return offset < size ? offset : -1;
 }
 
+// The copy goes through the process's reads and writes.
+std::int64_t copy_in_system(const File&, const File&, std::int64_t, std::int64_t) { return -1; }
+
 bool resize(const File& file, std::int64_t size, std::error_code& error) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
