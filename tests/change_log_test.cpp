@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "pass/log_name.h"
 #include "run/change_log.h"
@@ -33,6 +34,39 @@ TEST(ChangeLogTest, PairsAndIntegers) {
     EXPECT_EQ(render_pair(1.5, 0.75), "[1.5, 0.75]");
     EXPECT_EQ(render_bool(true), "True");
     EXPECT_EQ(render_bool(false), "False");
+}
+
+template <std::size_t... I>
+void append_numbers(::Run& run, std::index_sequence<I...>) {
+    append_log(run, (std::int64_t{1000000000} + static_cast<std::int64_t>(I))...);
+}
+
+// An entry is gathered in a buffer of its own before it joins the log: pieces
+// longer than the buffer, and numbers that reach its end, come out whole.
+TEST(ChangeLogTest, AnEntryComesOutAsItsPiecesWhateverTheirLength) {
+    ::Run run;
+    run.options.save_log = true;
+    run.log = "header\n";
+    const std::string long_name(300, 'n');
+    std::string expected = "header\nName: " + long_name + "\n";
+    append_log(run, "Name: ", long_name, '\n');
+    for (int i = 0; i < 40; ++i) {
+        append_log(run, "Stats: ", Field{0, -9223372036854775807LL - 1, 32767}, " / ", LogPair{i, -i}, " / ",
+                   DecimalPair{1.5, 0.25}, ' ', std::int64_t{1234567890123}, "\n");
+        expected += "Stats: [-9223372036854775808, 32767] / [" + std::to_string(i) + ", " + std::to_string(-i) +
+                    "] / [1.5, 0.25] 1234567890123\n";
+    }
+    // Thirty numbers of ten digits in one entry: more than its buffer holds.
+    append_numbers(run, std::make_index_sequence<30>());
+    std::string many_pieces;
+    for (int i = 0; i < 30; ++i) many_pieces += std::to_string(1000000000 + i);
+    expected += many_pieces;
+    EXPECT_EQ(run.log, expected);
+
+    run.options.save_log = false;  // a run that saves no log builds none
+    append_log(run, "Name: ", long_name, '\n');
+    append_banner(run, "==", "TABLE");
+    EXPECT_EQ(run.log, expected);
 }
 
 TEST(ChangeLogTest, LogFileNameReplacesWhatCannotStandInAFileName) {

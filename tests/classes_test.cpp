@@ -15,6 +15,7 @@
 
 #include "archive_maker.h"
 #include "game/draws.h"
+#include "game/record_fields.h"
 #include "game/table_directory.h"
 #include "randomizers/classes.h"
 #include "run/run.h"
@@ -305,10 +306,12 @@ struct InProcess {
     test::TempDir dir;
     std::string progress;
     Run run;
+    TableScans scans;
     InProcess(const ClassTables& tables, const std::string& seed, bool shuffle)
         : run{(write_archive(dir / "GAME.PAC", tables), load_game_image((dir / "GAME.PAC").string())),
               {}, seeded_generator(seed), {},
               [this](std::string_view line) { progress.append(line).append("\n"); }, {}, {}} {
+        run.options.save_log = true;
         run.options.classes.enabled = true;
         run.options.classes.shuffle = shuffle;
         run.options.classes.multiplier = 1.0;
@@ -358,7 +361,7 @@ TEST(ClassesTest, EachRecordMakesExactlyItsListedDraws) {
     };
     for (const Case& c : cases) {
         InProcess p(c.tables, "count", c.shuffle);
-        randomize_classes(p.run);
+        randomize_classes(p.run, p.scans);
         Generator reference = seeded_generator("count");
         for (const auto& [low, high] : c.draws) draw(reference, low, high);
         EXPECT_TRUE(p.run.generator.engine == reference.engine) << c.name;
@@ -374,7 +377,7 @@ TEST(ClassesTest, BaseStatsAndLevelUpGainsNeverGoBelowZero) {
                 "floor1", false);
     p.run.options.classes.base_variance = 2.0;
     p.run.options.classes.levelup_variance = 2.0;
-    randomize_classes(p.run);
+    randomize_classes(p.run, p.scans);
     // Seed "floor1" draws r = 52, -63, 93, -62 | 83, -92, -25, -3, -94; with s = 2.0 the
     // factors are 2.04, -0.26, 2.86, -0.24 | 2.66, -0.84, 0.5, 0.94, -0.88, so 10 gives
     // 20, -2, 28, -2 | 26, -8, 5, 9, -8, and each negative result is written as 0.

@@ -180,7 +180,7 @@ TEST(ConsumablesTest, EachRecordMakesExactlyItsListedDraws) {
         run.options.consumables.shuffle = c.shuffle;
         run.options.prices.minimum = 10;
         run.options.prices.variance = 0.5;
-        randomize_consumables(run);
+        randomize_consumables(run, p.scans);
 
         Generator reference = seeded_generator("gifts");
         for (const auto& [low, high] : c.draws) draw(reference, low, high);

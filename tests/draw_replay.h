@@ -12,6 +12,7 @@
 #include "game/draws.h"
 #include "game/game_image.h"
 #include "game/generator.h"
+#include "game/record_fields.h"
 #include "run/run.h"
 
 namespace test {
@@ -41,14 +42,18 @@ inline Generator replayed(const std::string& seed, const Draws& draws) {
     return replayed(seed, std::vector<Draws>{draws});
 }
 
-// A run over the archive at `archive` with a seeded generator and its
-// progress lines collected in `progress`; the test sets the options it needs.
+// A run over the archive at `archive` with a seeded generator, its progress
+// lines collected in `progress` and its change log kept; the test sets the
+// options it needs. An area's randomizer takes `scans` beside the run.
 struct InProcessRun {
     std::string progress;
     Run run;
+    TableScans scans;
     InProcessRun(const std::filesystem::path& archive, const std::string& seed)
         : run{load_game_image(archive.string()), {}, seeded_generator(seed), {},
-              [this](std::string_view line) { progress.append(line).append("\n"); }, {}, {}} {}
+              [this](std::string_view line) { progress.append(line).append("\n"); }, {}, {}} {
+        run.options.save_log = true;
+    }
 };
 
 }  // namespace test

@@ -230,7 +230,7 @@ TEST(DropsTest, EachRecordMakesExactlyItsListedDraws) {
     test::InProcessRun p(dir / "GAME.PAC", "loot42");
     ::Run& run = p.run;
     run.options.drops.enabled = true;
-    randomize_drops(run);
+    randomize_drops(run, p.scans);
 
     Generator reference = seeded_generator("loot42");
     const std::vector<std::pair<std::int64_t, std::int64_t>> draws = {

@@ -296,7 +296,7 @@ TEST(EquipmentTest, EachRecordMakesExactlyItsListedDraws) {
 
         test::InProcessRun p(dir / "GAME.PAC", "count");
         set_options(p.run.options, c.shuffle, c.prices);
-        randomize_equipment(p.run);
+        randomize_equipment(p.run, p.scans);
         EXPECT_EQ(p.run.generator.engine, test::replayed("count", {weapon, shield, shield, accessory}).engine)
             << c.shuffle << c.prices;
         EXPECT_EQ(p.progress, "Randomizing Equipment...\nDone.\n");
@@ -309,7 +309,7 @@ TEST(EquipmentTest, AWindowWithoutRecordsLeavesOnlyItsBanner) {
                                         {{WEAPON_TABLE + 40, weapon_record(STORED.weapon)}});
     test::InProcessRun p(dir / "GAME.PAC", "empty");
     set_options(p.run.options, true, true);
-    randomize_equipment(p.run);
+    randomize_equipment(p.run, p.scans);
     EXPECT_EQ(p.run.generator.engine,
               test::replayed("empty", {record_draws(true, true, MAIN, SIDE, SIDE, HP)}).engine);
     const std::string& log = p.run.log;

@@ -83,7 +83,13 @@ std::string item_table_of(std::int64_t table) {
 TEST(GameNamesTest, EveryKindIsNamedAsItsOwnAreaReadsIt) {
     const Tables archive;
     const Catalogue logged = catalogue_of(run_areas(archive.path, true, false));
-    const GameNames names = read_game_names(load_game_image(archive.path.string()));
+    const GameImage image = load_game_image(archive.path.string());
+    TableScans scans;
+    const GameNames names = read_game_names(image, scans);
+    // Scanned for the names and left for the areas: the nine tables with names.
+    int scanned = 0;
+    for (const auto& table : scans.tables) scanned += table.has_value();
+    EXPECT_EQ(scanned, 9);
     const std::pair<NamedKind, std::string> kinds[] = {
         {NamedKind::weapon, "Weapons"},         {NamedKind::shield, "Shields"},
         {NamedKind::accessory, "Accessories"},  {NamedKind::offense_magic, "Offense Magic"},
@@ -149,10 +155,11 @@ TEST(GameNamesTest, ShopsAndDropsNameTheirIdsWithTheNamingAreasOff) {
 TEST(GameNamesTest, AMissingWindowNamesNothing) {
     const Tables archive;
     GameImage image = load_game_image(archive.path.string());
-    const GameNames all = read_game_names(image);
+    TableScans all_scans, some_scans;
+    const GameNames all = read_game_names(image, all_scans);
     image.windows[0].present = false;  // the weapon table
     image.windows[10].present = false;  // the monster table
-    const GameNames some = read_game_names(image);
+    const GameNames some = read_game_names(image, some_scans);
     for (std::size_t kind = 0; kind < NAMED_KIND_COUNT; ++kind) {
         const bool missing = kind == static_cast<std::size_t>(NamedKind::weapon) ||
                              kind == static_cast<std::size_t>(NamedKind::monster);

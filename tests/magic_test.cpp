@@ -220,7 +220,7 @@ TEST(MagicTest, EachSpellMakesExactlyItsListedDraws) {
 
         test::InProcessRun p(dir / "GAME.PAC", "count");
         set_options(p.run.options, c.shuffle, c.prices);
-        randomize_magic(p.run);
+        randomize_magic(p.run, p.scans);
         EXPECT_EQ(p.run.generator.engine, test::replayed("count", {offense, offense, defense, field, field}).engine)
             << c.shuffle << c.prices;
         EXPECT_EQ(p.progress, "Randomizing Magic...\nDone.\n");
@@ -233,7 +233,7 @@ TEST(MagicTest, AWindowWithoutRecordsLeavesOnlyItsBanner) {
                                         {{OFFENSE_MAGIC_TABLE + 12, spell_record('p', STORED.fire, 0)}});
     test::InProcessRun p(dir / "GAME.PAC", "empty");
     set_options(p.run.options, true, true);
-    randomize_magic(p.run);
+    randomize_magic(p.run, p.scans);
     EXPECT_EQ(p.run.generator.engine, test::replayed("empty", {record_draws(true, true, OFFENSE)}).engine);
     const std::string& log = p.run.log;
     EXPECT_TRUE(log.starts_with(OFFENSE_BANNER + "Offensive Magic ID #1\nName: Fire\n")) << log;

@@ -238,7 +238,7 @@ TEST(MonstersTest, EachRecordMakesExactlyItsListedDraws) {
         run.options.monsters.shuffle = c.shuffle;
         run.options.monsters.multiplier = 1.0;
         run.options.monsters.variance = 0.5;
-        randomize_monsters(run);
+        randomize_monsters(run, p.scans);
 
         Generator reference = seeded_generator("count");
         for (const auto& [low, high] : c.draws) draw(reference, low, high);

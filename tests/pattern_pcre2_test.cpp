@@ -369,6 +369,60 @@ TEST(PatternPcre2, RecordPatternsAgreeOnEveryMatch) {
     }
 }
 
+// Where every match opens with the same bytes, a scan looks for them first
+// (memchr, then the rest) and tries the pattern only where they stand. The
+// table says which bytes each pattern opens with; on windows crowded with
+// cut-off and overlapping copies of them, the scan finds what PCRE2 finds.
+TEST(PatternPcre2, FixedStartsFindWhatPcre2Finds) {
+    const struct {
+        std::string_view text;
+        std::string fixed;
+    } cases[] = {
+        {WEAPON_PATTERN, "X\0\0\0"s},
+        {CLASS_CAPACITY_PATTERN, "D\0\0\0"s},
+        {MONSTER_DROP_PATTERN, "S\0\0\0"s},
+        {SHIELD_PATTERN, "^"},       // a class follows
+        {CLASS_SALARY_PATTERN, ""},  // any tag byte
+        {LOOT_SPACE_PATTERN, ""},    // a class of tags
+        {"a", "a"},
+        {"ab(c)+", "abc"},
+        {"(a)(ba)(b|c)", "aba"},
+        {"(ab)+c", "ab"},
+        {"a{3}b?", "aaa"},
+        {"a?b", ""},
+        {"(ab|ac)", ""},
+        {"\\x00{20}a", std::string(16, '\0')},  // the search looks for 16 at most
+    };
+    std::mt19937 rng(4711);
+    const auto between = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    std::size_t compared = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Pattern ours = prepare_pattern(c.text);
+        EXPECT_EQ(fixed_start(ours), c.fixed);
+        const Pcre2Scanner theirs(c.text);
+        // A window of pieces: the fixed bytes cut off anywhere, bytes the
+        // patterns take, and now and then a record of the table.
+        const std::string opening = c.fixed.empty() ? "a"s : c.fixed;
+        for (int w = 0; w < 400; ++w) {
+            std::string window;
+            const int pieces = between(0, 24);
+            for (int i = 0; i < pieces; ++i) {
+                switch (between(0, 3)) {
+                    case 0: window += opening.substr(0, static_cast<std::size_t>(between(1, static_cast<int>(opening.size())))); break;
+                    case 1: window += opening; break;
+                    case 2: window += "abcXDS^\0\x01\x05"s[static_cast<std::size_t>(between(0, 10))]; break;
+                    default: if (c.text.size() > 40 && between(0, 3) == 0) window += record_window(rng, c.text).substr(0, 80);
+                }
+            }
+            const std::vector<Match> mine = scan(ours, bytes_of(window));
+            ASSERT_TRUE(agree(c.text, window, mine, theirs.scan(bytes_of(window))));
+            compared += mine.size();
+        }
+    }
+    EXPECT_GE(compared, 5000u);
+}
+
 // Random patterns over a few symbols, on short windows over nearly the same
 // symbols: greedy and lazy counts, nested groups, alternatives that can match
 // nothing and loops over them.

@@ -180,7 +180,7 @@ TEST(ShopsTest, EverySlotMakesOneDraw) {
     test::InProcessRun p(dir / "GAME.PAC", "shop4");
     ::Run& run = p.run;
     run.options.shops.enabled = true;
-    randomize_shops(run);
+    randomize_shops(run, p.scans);
 
     // A pick over n values is a draw 0..n-1. The forced list shrinks by one
     // per forced slot: 8 entries at the first, 1 at the eighth.

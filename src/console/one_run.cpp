@@ -131,6 +131,7 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
               const std::optional<RunOptions>& settings) {
     const Say console_say = [&console](std::string_view text) { say(console, text); };
     Run run = start_run(archive_path, pass, console_say);
+    run.wants_report = line.report || line.spoiler_json;  // what prepare_extra_files reads of the run
     run.options = settings_for_run(console, line, settings);
     // Only the dialogue takes a file that does not look like the game's as it always has.
     randomize(run, settings ? NotTheGame::refuse : NotTheGame::warn,

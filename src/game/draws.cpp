@@ -1,8 +1,11 @@
 #include "game/draws.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
-#include <vector>
+#include <string>
+
+#include "base/fatal.h"
 
 namespace {
 
@@ -21,10 +24,10 @@ std::int64_t draw_times(Generator& generator, std::int64_t a, std::int64_t b, st
 
 std::int64_t tiered_draw(Generator& generator, std::span<const Tier> tiers,
                          std::int64_t multiplier) {
-    std::vector<std::int64_t> drawn;
-    drawn.reserve(tiers.size());
-    for (const Tier& tier : tiers) drawn.push_back(draw(generator, tier.low, tier.high) * multiplier);
-    return pick(generator, std::span<const std::int64_t>(drawn));
+    std::array<std::int64_t, MAX_TIERS> drawn;
+    if (tiers.size() > drawn.size()) fatal("a tiered draw over " + std::to_string(tiers.size()) + " tiers");
+    for (std::size_t i = 0; i < tiers.size(); ++i) drawn[i] = draw(generator, tiers[i].low, tiers[i].high) * multiplier;
+    return pick(generator, std::span<const std::int64_t>(drawn.data(), tiers.size()));
 }
 
 double variance_factor(Generator& generator, double s) {

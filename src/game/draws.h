@@ -4,6 +4,7 @@
 // by truncation toward zero. The order of draws is part of the result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,8 +33,12 @@ T pick(Generator& generator, std::span<const T> list) {
     return list[static_cast<std::size_t>(draw_below(generator, static_cast<std::int64_t>(list.size())))];
 }
 
+// The most tiers a tiered draw takes; the game's lists have six or seven.
+inline constexpr std::size_t MAX_TIERS = 8;
+
 // One draw from every tier in order (each times `multiplier`), then a pick
-// among the drawn values: tiers.size() + 1 draws.
+// among the drawn values: tiers.size() + 1 draws. More than MAX_TIERS tiers
+// is a programming error.
 std::int64_t tiered_draw(Generator& generator, std::span<const Tier> tiers,
                          std::int64_t multiplier = 1);
 

@@ -1,9 +1,11 @@
 #include "game/game_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/fatal.h"
 #include "game/table_directory.h"
@@ -13,15 +15,38 @@ namespace {
 
 constexpr std::size_t NO_WINDOW = static_cast<std::size_t>(-1);
 
-// The held window that contains all of [begin, end), or NO_WINDOW.
+// The directory's tables in the order of their offsets, for a binary search.
+constexpr std::array<std::size_t, TABLE_DIRECTORY.size()> TABLES_BY_OFFSET = [] {
+    std::array<std::size_t, TABLE_DIRECTORY.size()> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t i = 1; i < order.size(); ++i)
+        for (std::size_t j = i; j > 0 && TABLE_DIRECTORY[order[j - 1]].offset > TABLE_DIRECTORY[order[j]].offset; --j)
+            std::swap(order[j - 1], order[j]);
+    return order;
+}();
+
+// The held window that contains all of [begin, end), or NO_WINDOW: the
+// directory's table that starts last at or before `begin`, looked up by
+// halves (a run makes some thousands of writes); the image holds the
+// windows in the directory's order.
 std::size_t window_holding(const GameImage& image, std::int64_t begin, std::int64_t end) {
-    for (std::size_t i = 0; i < image.windows.size(); ++i) {
-        const HeldWindow& window = image.windows[i];
-        if (window.present && begin >= window.offset &&
-            end <= window.offset + static_cast<std::int64_t>(window.loaded.size()))
-            return i;
+    std::size_t low = 0, high = TABLES_BY_OFFSET.size();  // the first table starting after `begin`
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (TABLE_DIRECTORY[TABLES_BY_OFFSET[middle]].offset <= begin) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
     }
-    return NO_WINDOW;
+    if (low == 0) return NO_WINDOW;
+    const std::size_t i = TABLES_BY_OFFSET[low - 1];
+    if (i >= image.windows.size()) return NO_WINDOW;
+    const HeldWindow& window = image.windows[i];
+    const bool holds = window.present && window.offset == TABLE_DIRECTORY[i].offset &&
+                       end <= window.offset + std::min(TABLE_DIRECTORY[i].length,
+                                                       static_cast<std::int64_t>(window.as_written.size()));
+    return holds ? i : NO_WINDOW;
 }
 
 }  // namespace
@@ -88,16 +113,19 @@ Bytes read_bytes(const GameImage& image, std::int64_t offset, std::int64_t count
 }
 
 void write_bytes(GameImage& image, std::int64_t offset, const Bytes& bytes) {
-    if (bytes.empty()) return;
-    const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+    write_bytes(image, offset, bytes.data(), bytes.size());
+}
+
+void write_bytes(GameImage& image, std::int64_t offset, const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return;
+    const std::int64_t end = offset + static_cast<std::int64_t>(count);
     if (end > image.file_size)
         fatal("write at byte " + std::to_string(offset) + " lies past the end of " + shown_name(image.path));
     const std::size_t index = window_holding(image, offset, end);
     if (index == NO_WINDOW)
         fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
     HeldWindow& window = image.windows[index];
-    // Inside the window, so small enough for an iterator's step.
-    const auto first = window.as_written.begin() + static_cast<std::ptrdiff_t>(offset - window.offset);
-    std::copy(bytes.begin(), bytes.end(), first);
+    // Inside the window, so small enough for an index.
+    std::copy(bytes, bytes + count, window.as_written.data() + (offset - window.offset));
     image.write_ranges.emplace_back(offset, end);
 }

@@ -50,3 +50,5 @@ Bytes read_bytes(const GameImage& image, std::int64_t offset, std::int64_t count
 
 // Puts `bytes` into the image at `offset`, inside one table window.
 void write_bytes(GameImage& image, std::int64_t offset, const Bytes& bytes);
+// The same for `count` bytes held anywhere (a field's bytes, in place).
+void write_bytes(GameImage& image, std::int64_t offset, const std::uint8_t* bytes, std::size_t count);

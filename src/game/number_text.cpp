@@ -5,57 +5,83 @@
 #include <cstdlib>
 
 #include "game/decimal_text.h"
-#include "game/record_fields.h"
 
 std::string render_bool(bool value) { return value ? "True" : "False"; }
 
 std::string render_int(std::int64_t value) { return std::to_string(value); }
 
 std::string render_decimal(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-
-    // The shortest round-trip digits (nearest when tied); only the layout is ours.
-    auto [digits, exponent] = shortest_digits(value);
-
-    std::string text = std::signbit(value) ? "-" : "";
-    if (exponent >= -4 && exponent <= 15) {
-        if (exponent < 0) {
-            text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-        } else {
-            const auto whole = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() < whole) digits.append(whole - digits.size(), '0');
-            const std::string fraction = digits.substr(whole);
-            text += digits.substr(0, whole) + "." + (fraction.empty() ? "0" : fraction);
-        }
-    } else {
-        text += digits.substr(0, 1);
-        if (digits.size() > 1) text += "." + digits.substr(1);
-        const int magnitude = std::abs(exponent);
-        text += exponent < 0 ? "e-" : "e+";
-        if (magnitude < 10) text += '0';
-        text += std::to_string(magnitude);
-    }
+    std::string text;
+    append_decimal(text, value);
     return text;
 }
 
-// Built without temporaries: a run logs some thousands of pairs.
 std::string render_pair(std::int64_t first, std::int64_t second) {
-    char digits[20];  // the longest is -9223372036854775808
     std::string text;
-    text.reserve(2 * sizeof digits + 4);
-    text += '[';
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, first).ptr);
-    text += ", ";
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, second).ptr);
-    text += ']';
+    append_pair(text, first, second);
     return text;
 }
 
 std::string render_pair(double first, double second) {
-    std::string text = "[";
-    text.append(render_decimal(first)).append(", ").append(render_decimal(second)).append("]");
+    std::string text;
+    append_pair(text, first, second);
     return text;
 }
 
-std::string render_pair(const Field& field) { return render_pair(field.old_value, field.value); }
+void append_int(std::string& out, std::int64_t value) {
+    char digits[20];  // the longest is -9223372036854775808
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void append_decimal(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+
+    // The shortest round-trip digits (nearest when tied); only the layout is ours.
+    const auto [digits, exponent] = shortest_digits(value);
+    const std::string_view shown = digits;
+
+    if (std::signbit(value)) out += '-';
+    if (exponent >= -4 && exponent <= 15) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += shown;
+        } else {
+            const auto whole = static_cast<std::size_t>(exponent) + 1;
+            out += shown.substr(0, whole);
+            if (shown.size() < whole) out.append(whole - shown.size(), '0');
+            out += '.';
+            out += shown.size() > whole ? shown.substr(whole) : "0";
+        }
+    } else {
+        out += shown.substr(0, 1);
+        if (shown.size() > 1) out.append(".").append(shown.substr(1));
+        const int magnitude = std::abs(exponent);
+        out += exponent < 0 ? "e-" : "e+";
+        if (magnitude < 10) out += '0';
+        append_int(out, magnitude);
+    }
+}
+
+void append_pair(std::string& out, std::int64_t first, std::int64_t second) {
+    out += '[';
+    append_int(out, first);
+    out += ", ";
+    append_int(out, second);
+    out += ']';
+}
+
+void append_pair(std::string& out, double first, double second) {
+    out += '[';
+    append_decimal(out, first);
+    out += ", ";
+    append_decimal(out, second);
+    out += ']';
+}

@@ -3,17 +3,22 @@
 // A pattern text is parsed into a small tree and compiled once into a list of
 // instructions: byte sets (256-bit), splits, jumps, position saves and a loop
 // instruction for `+`. Counted repetitions are written out as copies, so the
-// program needs no counters. An attempt at a start offset runs the program the
+// program needs no counters; the copies a count makes of one byte class are
+// one instruction that takes that many bytes (a record's fields are mostly
+// [\s\S]{2} and [\s\S]{4}). An attempt at a start offset runs the program the
 // way a classic backtracking VM does: a split continues with its first branch
 // and pushes the second; a save pushes the slot's old value before writing it;
 // a failure pops entries, restoring slots, until it reaches a branch to resume.
 // The stack lives on the heap, so a repetition that runs to the end of a long
-// window costs memory but no call depth.
+// window costs memory but no call depth. Where every match starts with the
+// same bytes (a record's tag and its three zero bytes), the scan looks for
+// them with memchr and memcmp and tries only where they stand.
 #include "game/pattern.h"
 
 #include <algorithm>
 #include <bitset>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "base/fatal.h"
@@ -30,7 +35,8 @@ constexpr int MAX_COUNT = 1000;
 constexpr std::size_t MAX_PROGRAM = 100000;
 
 enum class Op : std::uint8_t {
-    Set,     // consume one byte that is in sets[a]
+    Set,     // consume b bytes, each in sets[a]
+    Skip,    // consume a bytes, whatever they are
     Split,   // continue at a; on failure resume at b
     Jump,    // continue at a
     Save,    // slots[a] = position
@@ -41,7 +47,7 @@ enum class Op : std::uint8_t {
 struct Inst {
     Op op = Op::Match;
     int a = 0;
-    int b = 0;  // Split: the second branch; Repeat: slot holding the iteration start, or -1
+    int b = 0;  // Set: the count; Split: the second branch; Repeat: slot holding the iteration start, or -1
 };
 
 struct Node;
@@ -294,6 +300,7 @@ struct PatternProgram {
     int slot_count = 0;  // two per group (group 0 included), then one per loop over a group
     ByteSet first;       // bytes that can begin a match
     bool empty_start = false;  // the program can reach Match without consuming a byte
+    std::string prefix;  // bytes that every match starts with, in order (may be none)
 };
 
 namespace {
@@ -319,7 +326,11 @@ private:
 
     void repeated(const Node& node) {
         int mandatory = node.max == UNBOUNDED ? node.min - 1 : node.min;
-        for (int i = 0; i < mandatory; ++i) once(node);
+        if (!node.is_group && mandatory > 0) {
+            bytes(node.set, mandatory);
+        } else {
+            for (int i = 0; i < mandatory; ++i) once(node);
+        }
         if (node.max == UNBOUNDED) {
             // An iteration of a group that can match nothing must not loop
             // forever: as in Perl and PCRE, an iteration that consumed nothing
@@ -347,9 +358,18 @@ private:
         }
     }
 
+    // `count` bytes of one class, in one instruction.
+    void bytes(int set, int count) {
+        if (p_.sets[static_cast<std::size_t>(set)].all()) {
+            emit(Op::Skip, count);
+        } else {
+            emit(Op::Set, set, count);
+        }
+    }
+
     void once(const Node& node) {
         if (!node.is_group) {
-            emit(Op::Set, node.set);
+            bytes(node.set, 1);
             return;
         }
         emit(Op::Save, 2 * node.group);
@@ -388,12 +408,29 @@ void find_first_bytes(PatternProgram& p) {
         const Inst& inst = p.code[static_cast<std::size_t>(pc)];
         switch (inst.op) {
             case Op::Set: p.first |= p.sets[static_cast<std::size_t>(inst.a)]; break;
+            case Op::Skip: p.first.set(); break;
             case Op::Split: todo.push_back(inst.a); todo.push_back(inst.b); break;
             case Op::Jump: todo.push_back(inst.a); break;
             case Op::Save: todo.push_back(pc + 1); break;
             case Op::Repeat: todo.push_back(inst.a); todo.push_back(pc + 1); break;
             case Op::Match: p.empty_start = true; break;
         }
+    }
+}
+
+// The bytes that the program consumes before its first choice, where each
+// step admits a single byte: a match can start only where they stand.
+void find_prefix(PatternProgram& p) {
+    constexpr std::size_t LONGEST = 16;  // enough to make a candidate rare
+    for (std::size_t pc = 0; pc < p.code.size() && p.prefix.size() < LONGEST; ++pc) {
+        const Inst& inst = p.code[pc];
+        if (inst.op == Op::Save) continue;
+        if (inst.op != Op::Set) return;
+        const ByteSet& set = p.sets[static_cast<std::size_t>(inst.a)];
+        if (set.count() != 1) return;
+        std::size_t byte = 0;
+        while (!set[byte]) ++byte;
+        p.prefix.append(std::min(static_cast<std::size_t>(inst.b), LONGEST - p.prefix.size()), static_cast<char>(byte));
     }
 }
 
@@ -411,6 +448,9 @@ bool attempt(const PatternProgram& p, std::span<const std::uint8_t> window, std:
     std::fill(ws.slots.begin(), ws.slots.end(), -1);
     ws.stack.clear();
     ws.stack.push_back(Frame{0, -1, start});
+    // Branches on the stack: with none, a failure ends the attempt, so a
+    // save needs no undo record.
+    std::size_t branches = 1;
     while (!ws.stack.empty()) {
         Frame frame = ws.stack.back();
         ws.stack.pop_back();
@@ -418,22 +458,28 @@ bool attempt(const PatternProgram& p, std::span<const std::uint8_t> window, std:
             ws.slots[static_cast<std::size_t>(frame.slot)] = frame.value;
             continue;
         }
+        --branches;
         int pc = frame.pc;
         std::int64_t pos = frame.value;
         for (bool alive = true; alive;) {
             const Inst& inst = p.code[static_cast<std::size_t>(pc)];
             switch (inst.op) {
-                case Op::Set:
-                    if (pos < size &&
-                        p.sets[static_cast<std::size_t>(inst.a)][window[static_cast<std::size_t>(pos)]]) {
-                        ++pos;
-                        ++pc;
-                    } else {
-                        alive = false;
-                    }
+                case Op::Set: {
+                    const ByteSet& set = p.sets[static_cast<std::size_t>(inst.a)];
+                    alive = size - pos >= inst.b;
+                    for (int k = 0; alive && k < inst.b; ++k) alive = set[window[static_cast<std::size_t>(pos + k)]];
+                    pos += inst.b;
+                    ++pc;
+                    break;
+                }
+                case Op::Skip:
+                    alive = size - pos >= inst.a;
+                    pos += inst.a;
+                    ++pc;
                     break;
                 case Op::Split:
                     ws.stack.push_back(Frame{inst.b, -1, pos});
+                    ++branches;
                     pc = inst.a;
                     break;
                 case Op::Jump:
@@ -443,7 +489,7 @@ bool attempt(const PatternProgram& p, std::span<const std::uint8_t> window, std:
                     std::int64_t& slot = ws.slots[static_cast<std::size_t>(inst.a)];
                     // An unchanged slot needs no undo record; this keeps long
                     // loops from piling up records that restore nothing.
-                    if (slot != pos) ws.stack.push_back(Frame{0, inst.a, slot});
+                    if (slot != pos && branches > 0) ws.stack.push_back(Frame{0, inst.a, slot});
                     slot = pos;
                     ++pc;
                     break;
@@ -453,6 +499,7 @@ bool attempt(const PatternProgram& p, std::span<const std::uint8_t> window, std:
                         ++pc;
                     } else {
                         ws.stack.push_back(Frame{pc + 1, -1, pos});
+                        ++branches;
                         pc = inst.a;
                     }
                     break;
@@ -466,28 +513,49 @@ bool attempt(const PatternProgram& p, std::span<const std::uint8_t> window, std:
     return false;
 }
 
-std::optional<Match> search_in(const Pattern& pattern, std::span<const std::uint8_t> window,
-                               std::int64_t from, Workspace& ws) {
+// The first place at or after `from` where the pattern's fixed first bytes
+// stand, or -1.
+std::int64_t next_prefix(const std::string& prefix, std::span<const std::uint8_t> window, std::int64_t from) {
+    const auto size = static_cast<std::int64_t>(window.size());
+    const auto length = static_cast<std::int64_t>(prefix.size());
+    const auto first = static_cast<unsigned char>(prefix[0]);
+    for (std::int64_t s = from; s + length <= size; ++s) {
+        const void* found = std::memchr(window.data() + s, first, static_cast<std::size_t>(size - length - s + 1));
+        if (!found) return -1;
+        s = static_cast<const std::uint8_t*>(found) - window.data();
+        if (std::memcmp(window.data() + s + 1, prefix.data() + 1, static_cast<std::size_t>(length - 1)) == 0)
+            return s;
+    }
+    return -1;
+}
+
+// Finds the first match that starts at or after `from`; its group offsets
+// are then in ws.slots (-1: unset), slots 0 and 1 the match's start and end.
+bool find_next(const Pattern& pattern, std::span<const std::uint8_t> window, std::int64_t from, Workspace& ws) {
     if (!pattern.program) fatal("search with a pattern that was never prepared");
     if (from < 0) fatal("search from a negative offset");
     const PatternProgram& p = *pattern.program;
     const auto size = static_cast<std::int64_t>(window.size());
     ws.slots.resize(static_cast<std::size_t>(p.slot_count));
-    for (std::int64_t s = from; s <= size; ++s) {
-        bool possible = p.empty_start || (s < size && p.first[window[static_cast<std::size_t>(s)]]);
-        if (!possible || !attempt(p, window, s, ws)) continue;
-        Match match;
-        match.start = ws.slots[0];
-        match.end = ws.slots[1];
-        match.groups.resize(static_cast<std::size_t>(pattern.group_count) + 1);
-        for (std::size_t k = 0; k < match.groups.size(); ++k) {
-            std::int64_t open = ws.slots[2 * k];
-            std::int64_t close = ws.slots[2 * k + 1];
-            if (open >= 0 && close >= 0) match.groups[k] = GroupSpan{true, open, close - open};
-        }
-        return match;
+    if (!p.prefix.empty()) {
+        for (std::int64_t s = next_prefix(p.prefix, window, from); s >= 0; s = next_prefix(p.prefix, window, s + 1))
+            if (attempt(p, window, s, ws)) return true;
+        return false;
     }
-    return std::nullopt;
+    for (std::int64_t s = from; s <= size; ++s) {
+        const bool possible = p.empty_start || (s < size && p.first[window[static_cast<std::size_t>(s)]]);
+        if (possible && attempt(p, window, s, ws)) return true;
+    }
+    return false;
+}
+
+// The groups of the match that find_next found, from its slots.
+void put_groups(const Workspace& ws, std::span<GroupSpan> groups) {
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const std::int64_t open = ws.slots[2 * k];
+        const std::int64_t close = ws.slots[2 * k + 1];
+        groups[k] = open >= 0 && close >= 0 ? GroupSpan{true, open, close - open} : GroupSpan{};
+    }
 }
 
 }  // namespace
@@ -502,37 +570,77 @@ Pattern prepare_pattern(std::string_view text) {
     compiler.sequence(top);
     compiler.emit(Op::Match);
     find_first_bytes(*program);
+    find_prefix(*program);
     return Pattern{std::move(program), parser.group_count()};
+}
+
+std::string_view fixed_start(const Pattern& pattern) {
+    if (!pattern.program) fatal("a pattern that was never prepared");
+    return pattern.program->prefix;
 }
 
 std::optional<Match> search(const Pattern& pattern, std::span<const std::uint8_t> window,
                             std::int64_t from) {
     Workspace ws;
-    return search_in(pattern, window, from, ws);
+    if (!find_next(pattern, window, from, ws)) return std::nullopt;
+    Match match;
+    match.groups.resize(static_cast<std::size_t>(pattern.group_count) + 1);
+    put_groups(ws, match.groups);
+    match.start = match.groups[0].start;
+    match.end = match.groups[0].start + match.groups[0].length;
+    return match;
+}
+
+void scan_into(const Pattern& pattern, std::span<const std::uint8_t> window, Matches& matches) {
+    Workspace ws;
+    matches.stride = static_cast<std::size_t>(pattern.group_count) + 1;
+    matches.groups.clear();
+    std::int64_t from = 0;
+    const auto size = static_cast<std::int64_t>(window.size());
+    while (from <= size && find_next(pattern, window, from, ws)) {
+        matches.groups.resize(matches.groups.size() + matches.stride);
+        put_groups(ws, std::span(matches.groups).last(matches.stride));
+        // A record never matches nothing; stepping past an empty match keeps
+        // the scan finite for a pattern that could.
+        const std::int64_t start = ws.slots[0], end = ws.slots[1];
+        from = end > start ? end : end + 1;
+    }
 }
 
 std::vector<Match> scan(const Pattern& pattern, std::span<const std::uint8_t> window) {
-    Workspace ws;
-    std::vector<Match> matches;
-    std::int64_t from = 0;
-    const auto size = static_cast<std::int64_t>(window.size());
-    while (from <= size) {
-        std::optional<Match> match = search_in(pattern, window, from, ws);
-        if (!match) break;
-        // A record never matches nothing; stepping past an empty match keeps
-        // the scan finite for a pattern that could.
-        from = match->end > match->start ? match->end : match->end + 1;
-        matches.push_back(std::move(*match));
+    Matches found;
+    scan_into(pattern, window, found);
+    std::vector<Match> matches(match_count(found));
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        const MatchGroups groups = match_groups(found, i);
+        matches[i].start = groups[0].start;
+        matches[i].end = groups[0].start + groups[0].length;
+        matches[i].groups.assign(groups.begin(), groups.end());
     }
     return matches;
 }
 
+std::size_t match_count(const Matches& matches) { return matches.groups.size() / matches.stride; }
+
+MatchGroups match_groups(const Matches& matches, std::size_t i) {
+    return MatchGroups(matches.groups).subspan(i * matches.stride, matches.stride);
+}
+
+MatchIterator begin(const Matches& matches) { return {matches.groups.data(), matches.stride}; }
+MatchIterator end(const Matches& matches) {
+    return {matches.groups.data() + match_count(matches) * matches.stride, matches.stride};
+}
+
 std::span<const std::uint8_t> group_bytes(const Match& match, std::span<const std::uint8_t> window,
                                           int k) {
-    if (k < 0 || static_cast<std::size_t>(k) >= match.groups.size()) {
+    return group_bytes(MatchGroups(match.groups), window, k);
+}
+
+std::span<const std::uint8_t> group_bytes(MatchGroups groups, std::span<const std::uint8_t> window, int k) {
+    if (k < 0 || static_cast<std::size_t>(k) >= groups.size()) {
         fatal("no capture group " + std::to_string(k) + " in the match");
     }
-    const GroupSpan& group = match.groups[static_cast<std::size_t>(k)];
+    const GroupSpan& group = groups[static_cast<std::size_t>(k)];
     if (!group.matched) return {};
     if (group.start < 0 || group.length < 0 ||
         group.start + group.length > static_cast<std::int64_t>(window.size())) {

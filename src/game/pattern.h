@@ -8,6 +8,7 @@
 // ordinary symbol); a scan yields the non-overlapping matches left to right.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +39,11 @@ struct Match {
 // and aborts with a fatal error naming the pattern.
 Pattern prepare_pattern(std::string_view text);
 
+// The bytes that every match starts with (at most 16), which a search looks
+// for before it tries the pattern: "X\0\0\0" for a weapon record; empty
+// when the pattern opens with a class or a choice.
+std::string_view fixed_start(const Pattern& pattern);
+
 // The first match that starts at or after `from`.
 std::optional<Match> search(const Pattern& pattern, std::span<const std::uint8_t> window,
                             std::int64_t from);
@@ -45,6 +51,41 @@ std::optional<Match> search(const Pattern& pattern, std::span<const std::uint8_t
 // Every match, left to right; the next search starts at the previous match's end.
 std::vector<Match> scan(const Pattern& pattern, std::span<const std::uint8_t> window);
 
-// The bytes of group k of `match` (empty when the group took no part).
+// The matches of a scan with their groups side by side in one buffer, so that
+// a scan allocates nothing per match: match i holds groups[i * stride] to
+// groups[(i + 1) * stride - 1], stride = group count + 1, the first of them
+// the whole match.
+struct Matches {
+    std::size_t stride = 1;
+    std::vector<GroupSpan> groups;
+};
+
+// The groups of one match of a Matches: [0] the whole match, [k] group k.
+using MatchGroups = std::span<const GroupSpan>;
+
+// Steps through a Matches in a range-for, one match's groups at a time.
+struct MatchIterator {
+    const GroupSpan* at = nullptr;
+    std::size_t stride = 1;
+    MatchGroups operator*() const { return {at, stride}; }
+    MatchIterator& operator++() {
+        at += stride;
+        return *this;
+    }
+    bool operator==(const MatchIterator& other) const { return at == other.at; }
+};
+MatchIterator begin(const Matches& matches);
+MatchIterator end(const Matches& matches);
+
+// What scan() finds, into `matches` (emptied first, its buffer kept).
+void scan_into(const Pattern& pattern, std::span<const std::uint8_t> window, Matches& matches);
+
+std::size_t match_count(const Matches& matches);
+
+// The groups of match i.
+MatchGroups match_groups(const Matches& matches, std::size_t i);
+
+// The bytes of group k of a match (empty when the group took no part).
+std::span<const std::uint8_t> group_bytes(MatchGroups groups, std::span<const std::uint8_t> window, int k);
 std::span<const std::uint8_t> group_bytes(const Match& match, std::span<const std::uint8_t> window,
                                           int k);

@@ -4,26 +4,38 @@
 // the table offset plus the group start, and log the old and new values.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "game/codecs.h"
 #include "game/game_image.h"
 #include "game/pattern.h"
+#include "game/table_directory.h"
 
-enum class Codec { u8, i16, u16, i32 };
-
-// A table window, copied from the game image when its scan begins; writes go
-// to the image, so the scan keeps seeing the bytes as they were.
+// A table window as the run's original tables hold it, and the records its
+// pattern finds there. Writes go to the image's written bytes, never to
+// these, so the scan keeps seeing the tables as the run found them.
 struct TableScan {
     std::int64_t offset = 0;
-    Bytes window;
+    std::span<const std::uint8_t> window;
+    std::string_view pattern;
+    Matches records;
 };
 
-TableScan take_table(const GameImage& image, std::int64_t table_offset);
+// The run's scans, one per table window, each made when it is first asked
+// for: the names and the table's randomizer read the same matches.
+struct TableScans {
+    std::array<std::optional<TableScan>, TABLE_DIRECTORY.size()> tables;
+};
 
-// The matches of `pattern_text` in the table's window, in scan order.
-std::vector<Match> find_records(const TableScan& table, std::string_view pattern_text);
+// The scan of the table at `table_offset` with `pattern_text`. A window that
+// the archive is too short for is fatal, and so is a second pattern for one
+// table (a programming error).
+const TableScan& scanned_table(TableScans& scans, const GameImage& image, std::int64_t table_offset,
+                               std::string_view pattern_text);
 
 // One field of a record: its absolute position, the value read and the new
 // value, which starts as the value read.
@@ -33,9 +45,10 @@ struct Field {
     std::int64_t value = 0;
 };
 
-Field read_field(const TableScan& table, const Match& match, int group, Codec codec);
+Field read_field(const TableScan& table, MatchGroups match, int group, Codec codec);
 
-// The bytes of a group as text, one character per byte (names).
-std::string read_text(const TableScan& table, const Match& match, int group);
+// The bytes of a group as text, one character per byte (names); it lives as
+// long as the image's windows.
+std::string_view read_text(const TableScan& table, MatchGroups match, int group);
 
 void write_field(GameImage& image, const Field& field, Codec codec);

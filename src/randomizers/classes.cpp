@@ -31,23 +31,25 @@ constexpr std::int64_t ITEM_CAPACITY_LOW = 6;
 constexpr std::int64_t MAGIC_CAPACITY_LOW = 4;
 constexpr std::int64_t CAPACITY_HIGH = 12;
 
-std::int64_t class_id(const TableScan& table, const Match& match) {
+std::int64_t class_id(const TableScan& table, MatchGroups match) {
     return read_field(table, match, 2, Codec::u8).value;
 }
 
-std::int64_t gender_id(const TableScan& table, const Match& match) {
+std::int64_t gender_id(const TableScan& table, MatchGroups match) {
     return read_field(table, match, 3, Codec::u8).value;
 }
 
-std::string id_lines(const TableScan& table, const Match& match) {
-    return "Class ID #" + render_int(class_id(table, match)) + "\n" +
-           "Gender ID #" + render_int(gender_id(table, match)) + "\n";
+// The entry's first lines: the class id and the gender id.
+void log_ids(Run& run, const TableScan& table, MatchGroups match) {
+    append_log(run, "Class ID #", class_id(table, match), "\nGender ID #", gender_id(table, match), '\n');
 }
 
 // A record of the report: class and gender id, as "class/gender".
-RecordChange& add_class_record(Run& run, const TableScan& table, const Match& match) {
-    return add_record(run.changes,
-                      render_int(class_id(table, match)) + "/" + render_int(gender_id(table, match)));
+RecordChange& add_class_record(Run& run, const TableScan& table, MatchGroups match, std::size_t value_count) {
+    std::string id = render_int(class_id(table, match));
+    id += '/';
+    append_int(id, gender_id(table, match));
+    return add_record(run.changes, id, {}, value_count);
 }
 
 void add_stats(RecordChange& change, std::span<const Field> stats) {
@@ -71,29 +73,29 @@ void write_all(Run& run, std::span<const Field> fields, Codec codec) {
     for (const Field& field : fields) write_field(run.image, field, codec);
 }
 
-void randomize_base_stats(Run& run) {
-    append_banner(run.log, "      ==========", "CLASS BASE STATS TABLE");
-    begin_table(run.changes, "Classes", "Class Base Stats");
-    const TableScan table = take_table(run.image, CLASS_BASE_STATS_TABLE);
-    for (const Match& match : find_records(table, CLASS_BASE_PATTERN)) {
+void randomize_base_stats(Run& run, TableScans& scans) {
+    append_banner(run, "      ==========", "CLASS BASE STATS TABLE");
+    begin_table(run.changes, "Classes", "Class Base Stats", run.wants_report);
+    const TableScan& table = scanned_table(scans, run.image, CLASS_BASE_STATS_TABLE, CLASS_BASE_PATTERN);
+    for (const MatchGroups match : table.records) {
         Field stats[] = {read_field(table, match, 4, Codec::u16),   // ATK
                          read_field(table, match, 5, Codec::u16),   // DEF
                          read_field(table, match, 6, Codec::u16),   // MAG
                          read_field(table, match, 7, Codec::u16)};  // SPD
         randomize_stats(run, stats, BASE_STAT_TIERS, run.options.classes.base_variance);
         write_all(run, stats, Codec::u16);
-        run.log += id_lines(table, match) + "Stats: " + render_pair(stats[0]) + " ATK / " +
-                   render_pair(stats[1]) + " DEF / " + render_pair(stats[2]) + " MAG / " +
-                   render_pair(stats[3]) + " SPD\n\n";
-        add_stats(add_class_record(run, table, match), stats);
+        log_ids(run, table, match);
+        append_log(run, "Stats: ", stats[0], " ATK / ", stats[1], " DEF / ", stats[2], " MAG / ", stats[3],
+                   " SPD\n\n");
+        add_stats(add_class_record(run, table, match, 4), stats);
     }
 }
 
-void randomize_levelup_bonuses(Run& run) {
-    append_banner(run.log, "        ==========", "CLASS LEVEL-UP BONUS TABLE");
-    begin_table(run.changes, "Classes", "Class Level-Up Bonuses");
-    const TableScan table = take_table(run.image, CLASS_LEVELUP_TABLE);
-    for (const Match& match : find_records(table, CLASS_LEVELUP_PATTERN)) {
+void randomize_levelup_bonuses(Run& run, TableScans& scans) {
+    append_banner(run, "        ==========", "CLASS LEVEL-UP BONUS TABLE");
+    begin_table(run.changes, "Classes", "Class Level-Up Bonuses", run.wants_report);
+    const TableScan& table = scanned_table(scans, run.image, CLASS_LEVELUP_TABLE, CLASS_LEVELUP_PATTERN);
+    for (const MatchGroups match : table.records) {
         Field gains[] = {read_field(table, match, 4, Codec::u16),   // ATK
                          read_field(table, match, 5, Codec::u16),   // DEF
                          read_field(table, match, 6, Codec::u16),   // MAG
@@ -101,23 +103,22 @@ void randomize_levelup_bonuses(Run& run) {
                          read_field(table, match, 8, Codec::u16)};  // HP, in tens
         randomize_stats(run, gains, LEVELUP_TIERS, run.options.classes.levelup_variance);
         write_all(run, gains, Codec::u16);
-        const Field& hp = gains[4];
-        run.log += id_lines(table, match) + "Stats: " + render_pair(gains[0]) + " ATK / " +
-                   render_pair(gains[1]) + " DEF / " + render_pair(gains[2]) + " MAG / " +
-                   render_pair(gains[3]) + " SPD / " +
-                   render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
-        RecordChange& change = add_class_record(run, table, match);
+        const LogPair hp{gains[4].old_value * 10, gains[4].value * 10};
+        log_ids(run, table, match);
+        append_log(run, "Stats: ", gains[0], " ATK / ", gains[1], " DEF / ", gains[2], " MAG / ", gains[3],
+                   " SPD / ", hp, " HP\n\n");
+        RecordChange& change = add_class_record(run, table, match, 5);
         add_stats(change, gains);
-        add_value(change, "HP", hp.old_value * 10, hp.value * 10);
+        add_value(change, "HP", hp.first, hp.second);
     }
 }
 
 // The salary record's tag byte is any byte at all, so the pattern opens with '.'.
-void randomize_salaries(Run& run) {
-    append_banner(run.log, "     ========", "CLASS SALARY TABLE");
-    begin_table(run.changes, "Classes", "Class Salaries");
-    const TableScan table = take_table(run.image, CLASS_SALARY_TABLE);
-    for (const Match& match : find_records(table, CLASS_SALARY_PATTERN)) {
+void randomize_salaries(Run& run, TableScans& scans) {
+    append_banner(run, "     ========", "CLASS SALARY TABLE");
+    begin_table(run.changes, "Classes", "Class Salaries", run.wants_report);
+    const TableScan& table = scanned_table(scans, run.image, CLASS_SALARY_TABLE, CLASS_SALARY_PATTERN);
+    for (const MatchGroups match : table.records) {
         Field salary = read_field(table, match, 5, Codec::u16);
         Field small = read_field(table, match, 6, Codec::u16);
         Field big = read_field(table, match, 7, Codec::u16);
@@ -136,10 +137,9 @@ void randomize_salaries(Run& run) {
         if (big.value <= least_big) big.value = least_big;
         for (const Field* field : {&salary, &small, &big})
             write_field(run.image, *field, Codec::u16);
-        run.log += id_lines(table, match) + "Salary: " + render_pair(salary) + " G\n" +
-                   "Potential Salary Bonuses: " + render_pair(small) + " G, " +
-                   render_pair(big) + " G\n\n";
-        RecordChange& change = add_class_record(run, table, match);
+        log_ids(run, table, match);
+        append_log(run, "Salary: ", salary, " G\nPotential Salary Bonuses: ", small, " G, ", big, " G\n\n");
+        RecordChange& change = add_class_record(run, table, match, 3);
         add_value(change, "Salary", salary);
         add_value(change, "Small Bonus", small);
         add_value(change, "Big Bonus", big);
@@ -147,11 +147,11 @@ void randomize_salaries(Run& run) {
 }
 
 // Capacities take no multiplier: the varied value is only held to its bounds.
-void randomize_capacities(Run& run) {
-    append_banner(run.log, "      ========", "CLASS CAPACITY TABLE");
-    begin_table(run.changes, "Classes", "Class Capacities");
-    const TableScan table = take_table(run.image, CLASS_CAPACITY_TABLE);
-    for (const Match& match : find_records(table, CLASS_CAPACITY_PATTERN)) {
+void randomize_capacities(Run& run, TableScans& scans) {
+    append_banner(run, "      ========", "CLASS CAPACITY TABLE");
+    begin_table(run.changes, "Classes", "Class Capacities", run.wants_report);
+    const TableScan& table = scanned_table(scans, run.image, CLASS_CAPACITY_TABLE, CLASS_CAPACITY_PATTERN);
+    for (const MatchGroups match : table.records) {
         Field items = read_field(table, match, 4, Codec::u8);
         Field magic = read_field(table, match, 5, Codec::u8);
         const RunOptions& o = run.options;
@@ -167,10 +167,9 @@ void randomize_capacities(Run& run) {
                             MAGIC_CAPACITY_LOW, CAPACITY_HIGH);
         write_field(run.image, items, Codec::u8);
         write_field(run.image, magic, Codec::u8);
-        run.log += id_lines(table, match) + "Consumable Item Capacity: " +
-                   render_pair(items) + "\n" + "Field Magic Capacity: " +
-                   render_pair(magic) + "\n\n";
-        RecordChange& change = add_class_record(run, table, match);
+        log_ids(run, table, match);
+        append_log(run, "Consumable Item Capacity: ", items, "\nField Magic Capacity: ", magic, "\n\n");
+        RecordChange& change = add_class_record(run, table, match, 2);
         add_value(change, "Items", items);
         add_value(change, "Field Magic", magic);
     }
@@ -178,11 +177,11 @@ void randomize_capacities(Run& run) {
 
 }  // namespace
 
-void randomize_classes(Run& run) {
+void randomize_classes(Run& run, TableScans& scans) {
     announce(run, "Randomizing Classes...");
-    randomize_base_stats(run);
-    randomize_levelup_bonuses(run);
-    randomize_salaries(run);
-    randomize_capacities(run);
+    randomize_base_stats(run, scans);
+    randomize_levelup_bonuses(run, scans);
+    randomize_salaries(run, scans);
+    randomize_capacities(run, scans);
     announce(run, "Done.");
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "game/draws.h"
 #include "game/record_fields.h"
@@ -20,10 +20,10 @@ constexpr Tier GIFT_TIERS[] = {{-1000, 1000},     {-1000, 1000},       {-10000, 
                                {-5000, 5000},     {-50000, 50000},     {-500000, 500000},
                                {-1000000, 1000000}};
 
-void randomize_consumable(Run& run, const TableScan& table, const Match& match) {
+void randomize_consumable(Run& run, const TableScan& table, MatchGroups match) {
     const Field id = read_field(table, match, 2, Codec::u8);
     const std::int64_t type = read_field(table, match, 3, Codec::u8).old_value;
-    const std::string name = read_text(table, match, 5);
+    const std::string_view name = read_text(table, match, 5);
     Field price = read_field(table, match, 7, Codec::i32);
 
     price.value = price_rule(run.generator, price.value, run.options.consumables.shuffle,
@@ -32,19 +32,17 @@ void randomize_consumable(Run& run, const TableScan& table, const Match& match) 
     write_field(run.image, id, Codec::u8);  // the id goes back as it was read
     write_field(run.image, price, Codec::i32);
 
-    run.log += "Consumable ID # " + render_int(id.old_value) + "\n";
-    run.log += "Consumable Type #" + render_int(type) + "\n";
-    run.log += "Name: " + name + "\n";
-    run.log += "Price: " + render_pair(price) + " G\n\n";
+    append_log(run, "Consumable ID # ", id.old_value, "\nConsumable Type #", type, "\nName: ", name, "\nPrice: ", price,
+               " G\n\n");
 
-    RecordChange& change = add_record(run.changes, render_int(id.old_value), name);
+    RecordChange& change = add_record(run.changes, render_int(id.old_value), name, 2);
     add_value(change, "Type", type, type);
     add_value(change, "Price", price);
 }
 
-void randomize_gift(Run& run, const TableScan& table, const Match& match) {
+void randomize_gift(Run& run, const TableScan& table, MatchGroups match) {
     const std::int64_t id = read_field(table, match, 2, Codec::u8).old_value;
-    const std::string name = read_text(table, match, 5);
+    const std::string_view name = read_text(table, match, 5);
     Field price = read_field(table, match, 7, Codec::i32);
     Field value = read_field(table, match, 8, Codec::i32);
 
@@ -64,31 +62,27 @@ void randomize_gift(Run& run, const TableScan& table, const Match& match) {
     write_field(run.image, price, Codec::i32);
     write_field(run.image, value, Codec::i32);
 
-    run.log += "Gift ID #" + render_int(id) + "\n";
-    run.log += "Name: " + name + "\n";
-    run.log += "Price: " + render_pair(price) + " G\n";
-    run.log += "King's Gift Value: " + render_pair(value) + " G\n\n";
+    append_log(run, "Gift ID #", id, "\nName: ", name, "\nPrice: ", price, " G\nKing's Gift Value: ", value, " G\n\n");
 
-    RecordChange& change = add_record(run.changes, render_int(id), name);
+    RecordChange& change = add_record(run.changes, render_int(id), name, 2);
     add_value(change, "Price", price);
     add_value(change, "Gift Value", value);
 }
 
 }  // namespace
 
-void randomize_consumables(Run& run) {
+void randomize_consumables(Run& run, TableScans& scans) {
     announce(run, "Randomizing Consumables...");
 
-    append_banner(run.log, "    ========", "CONSUMABLE TABLE");
-    begin_table(run.changes, "Consumables", "Consumables");
-    const TableScan consumables = take_table(run.image, CONSUMABLE_TABLE);
-    for (const Match& match : find_records(consumables, CONSUMABLE_PATTERN))
-        randomize_consumable(run, consumables, match);
+    append_banner(run, "    ========", "CONSUMABLE TABLE");
+    begin_table(run.changes, "Consumables", "Consumables", run.wants_report);
+    const TableScan& consumables = scanned_table(scans, run.image, CONSUMABLE_TABLE, CONSUMABLE_PATTERN);
+    for (const MatchGroups match : consumables.records) randomize_consumable(run, consumables, match);
 
-    append_banner(run.log, "  ======", "GIFT TABLE");
-    begin_table(run.changes, "Consumables", "Gifts");
-    const TableScan gifts = take_table(run.image, GIFT_TABLE);
-    for (const Match& match : find_records(gifts, GIFT_PATTERN)) randomize_gift(run, gifts, match);
+    append_banner(run, "  ======", "GIFT TABLE");
+    begin_table(run.changes, "Consumables", "Gifts", run.wants_report);
+    const TableScan& gifts = scanned_table(scans, run.image, GIFT_TABLE, GIFT_PATTERN);
+    for (const MatchGroups match : gifts.records) randomize_gift(run, gifts, match);
 
     announce(run, "Done.");
 }

@@ -34,10 +34,8 @@ bool is_item_table(std::int64_t table) {
     return (table >= 1 && table <= 8) || (table >= 128 && table <= 135);
 }
 
-std::string item_change_line(std::int64_t old_id, std::int64_t old_table, std::int64_t id,
-                             std::int64_t table) {
-    return "Loot ID Change: " + render_pair(old_id, old_table) + " -> " + render_pair(id, table) +
-           "\n";
+void log_item_change(Run& run, std::int64_t old_id, std::int64_t old_table, std::int64_t id, std::int64_t table) {
+    append_log(run, "Loot ID Change: ", LogPair{old_id, old_table}, " -> ", LogPair{id, table}, '\n');
 }
 
 std::string item_name(const GameNames& names, std::int64_t id, std::int64_t table) {
@@ -49,19 +47,26 @@ std::string item_name(const GameNames& names, std::int64_t id, std::int64_t tabl
 // to, each with its name.
 void add_item(RecordChange& change, const GameNames& names, std::size_t number, std::int64_t old_id,
               std::int64_t old_table, std::int64_t id, std::int64_t table) {
-    const std::string item = "Item " + std::to_string(number);
-    add_value(change, item, old_id, id);
+    std::string label = "Item ";
+    append_int(label, static_cast<std::int64_t>(number));
+    add_value(change, label, old_id, id);
     name_last_value(change, item_name(names, old_id, old_table), item_name(names, id, table));
-    add_value(change, item + " Table", old_table, table);
+    label += " Table";
+    add_value(change, label, old_table, table);
     name_last_value(change, item_table_title(old_table), item_table_title(table));
+}
+
+void write_pair(Run& run, std::int64_t at, std::int64_t first, std::int64_t second) {
+    const FieldBytes bytes = encode_u8_pair(first, second);
+    write_bytes(run.image, at, bytes.bytes.data(), bytes.size);
 }
 
 // Group 3 of a loot space: one item pair after another, up to the first two
 // bytes that do not form one.
-void randomize_loot_space(Run& run, const TableScan& table, const Match& match, int space) {
-    RecordChange& change = add_record(run.changes, render_int(space));
+void randomize_loot_space(Run& run, const TableScan& table, MatchGroups match, int space) {
     const auto pairs = group_bytes(match, table.window, 3);
-    const std::int64_t at = table.offset + match.groups[3].start;
+    const std::int64_t at = table.offset + match[3].start;
+    RecordChange& change = add_record(run.changes, render_int(space), {}, pairs.size());
     for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
         const std::int64_t old_id = pairs[k];
         const std::int64_t old_table = pairs[k + 1];
@@ -69,18 +74,18 @@ void randomize_loot_space(Run& run, const TableScan& table, const Match& match, 
             run.options.exploits ? pick(run.generator, std::span<const std::int64_t>(LOOT_TABLES))
                                   : old_table;
         const std::int64_t id = random_item(run.generator, item_table);
-        write_bytes(run.image, at + static_cast<std::int64_t>(k), encode_u8_pair(id, item_table));
-        run.log += item_change_line(old_id, old_table, id, item_table);
+        write_pair(run, at + static_cast<std::int64_t>(k), id, item_table);
+        log_item_change(run, old_id, old_table, id, item_table);
         add_item(change, run.names, k / 2 + 1, old_id, old_table, id, item_table);
     }
-    run.log += "\n";
+    append_log(run, '\n');
 }
 
-void randomize_monster_drop(Run& run, const TableScan& table, const Match& match) {
+void randomize_monster_drop(Run& run, const TableScan& table, MatchGroups match) {
     const std::int64_t monster = read_field(table, match, 2, Codec::u8).old_value;
-    run.log += "Monster ID #" + render_int(monster) + "\n";
+    append_log(run, "Monster ID #", monster, '\n');
     RecordChange& change =
-        add_record(run.changes, render_int(monster), name_of(run.names, NamedKind::monster, monster));
+        add_record(run.changes, render_int(monster), name_of(run.names, NamedKind::monster, monster), 6);
 
     const auto chances = group_bytes(match, table.window, 3);
     const std::array<std::int64_t, 2> old_chances{chances[0], chances[1]};
@@ -92,7 +97,7 @@ void randomize_monster_drop(Run& run, const TableScan& table, const Match& match
         if (old_chances[s] == 0) new_chances[s] = 0;
 
     const auto items = group_bytes(match, table.window, 4);
-    const std::int64_t items_at = table.offset + match.groups[4].start;
+    const std::int64_t items_at = table.offset + match[4].start;
     for (std::size_t s = 0; s < 2; ++s) {
         const std::int64_t old_id = items[2 * s];
         const std::int64_t item_table = items[2 * s + 1];
@@ -106,18 +111,16 @@ void randomize_monster_drop(Run& run, const TableScan& table, const Match& match
             new_chances[s] = 100;
             id = SPECIAL_ID;
         }
-        write_bytes(run.image, items_at + 2 * static_cast<std::int64_t>(s),
-                    encode_u8_pair(id, item_table));
-        run.log += item_change_line(old_id, item_table, id, item_table);
+        write_pair(run, items_at + 2 * static_cast<std::int64_t>(s), id, item_table);
+        log_item_change(run, old_id, item_table, id, item_table);
         add_item(change, run.names, s + 1, old_id, item_table, id, item_table);
     }
 
     // A monster left without any chance keeps its stored chance bytes.
     if (new_chances[0] > 0 || new_chances[1] > 0) {
-        write_bytes(run.image, table.offset + match.groups[3].start,
-                    encode_u8_pair(new_chances[0], new_chances[1]));
-        run.log += "Drop Chances: " + render_pair(old_chances[0], old_chances[1]) + " -> " +
-                   render_pair(new_chances[0], new_chances[1]) + "\n\n";
+        write_pair(run, table.offset + match[3].start, new_chances[0], new_chances[1]);
+        append_log(run, "Drop Chances: ", LogPair{old_chances[0], old_chances[1]}, " -> ",
+                   LogPair{new_chances[0], new_chances[1]}, "\n\n");
         add_value(change, "Chance 1", old_chances[0], new_chances[0]);
         add_value(change, "Chance 2", old_chances[1], new_chances[1]);
     }
@@ -125,21 +128,19 @@ void randomize_monster_drop(Run& run, const TableScan& table, const Match& match
 
 }  // namespace
 
-void randomize_drops(Run& run) {
+void randomize_drops(Run& run, TableScans& scans) {
     announce(run, "Randomizing Drops...");
 
-    append_banner(run.log, "      =========", "LOOT SPACE DROP TABLE");
-    begin_table(run.changes, "Drops", "Loot Spaces");
-    const TableScan spaces = take_table(run.image, LOOT_SPACE_TABLE);
+    append_banner(run, "      =========", "LOOT SPACE DROP TABLE");
+    begin_table(run.changes, "Drops", "Loot Spaces", run.wants_report);
+    const TableScan& spaces = scanned_table(scans, run.image, LOOT_SPACE_TABLE, LOOT_SPACE_PATTERN);
     int space = 0;
-    for (const Match& match : find_records(spaces, LOOT_SPACE_PATTERN))
-        randomize_loot_space(run, spaces, match, ++space);
+    for (const MatchGroups match : spaces.records) randomize_loot_space(run, spaces, match, ++space);
 
-    append_banner(run.log, "     ========", "MONSTER DROP TABLE");
-    begin_table(run.changes, "Drops", "Monster Drops");
-    const TableScan monsters = take_table(run.image, MONSTER_DROP_TABLE);
-    for (const Match& match : find_records(monsters, MONSTER_DROP_PATTERN))
-        randomize_monster_drop(run, monsters, match);
+    append_banner(run, "     ========", "MONSTER DROP TABLE");
+    begin_table(run.changes, "Drops", "Monster Drops", run.wants_report);
+    const TableScan& monsters = scanned_table(scans, run.image, MONSTER_DROP_TABLE, MONSTER_DROP_PATTERN);
+    for (const MatchGroups match : monsters.records) randomize_monster_drop(run, monsters, match);
 
     announce(run, "Done.");
 }

@@ -6,7 +6,6 @@
 #include "randomizers/equipment.h"
 
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "game/draws.h"
@@ -43,15 +42,15 @@ struct EquipmentTable {
     double variance;
 };
 
-std::string record_name(const TableScan& table, const Match& match, const EquipmentTable& t) {
-    const bool first = match.groups[static_cast<std::size_t>(t.name_group)].matched;
+std::string_view record_name(const TableScan& table, MatchGroups match, const EquipmentTable& t) {
+    const bool first = match[static_cast<std::size_t>(t.name_group)].matched;
     return read_text(table, match, first ? t.name_group : t.other_name_group);
 }
 
-void randomize_item(Run& run, const EquipmentTable& t, const TableScan& table, const Match& match) {
+void randomize_item(Run& run, const EquipmentTable& t, const TableScan& table, MatchGroups match) {
     const RunOptions& o = run.options;
     const Field id = read_field(table, match, 2, Codec::u8);
-    const std::string name = record_name(table, match, t);
+    const std::string_view name = record_name(table, match, t);
     Field price = read_field(table, match, t.price_group, Codec::i32);
     Field stats[STAT_COUNT];
     for (int s = 0; s < STAT_COUNT; ++s) stats[s] = read_field(table, match, t.stat_groups[s], Codec::i16);
@@ -66,33 +65,29 @@ void randomize_item(Run& run, const EquipmentTable& t, const TableScan& table, c
     for (const Field& stat : stats) write_field(run.image, stat, Codec::i16);
 
     // The game shows HP in tens; the log follows the game, the record does not.
-    const Field& hp = stats[HP];
-    run.log += std::string(t.first_line) + render_int(id.old_value) + "\n" +
-               "Name: " + name + "\n" +
-               "Price: " + render_pair(price) + " G\n" +
-               "Stats: " + render_pair(stats[ATK]) + " ATK / " + render_pair(stats[DEF]) +
-               " DEF / " + render_pair(stats[MAG]) + " MAG / " + render_pair(stats[SPD]) +
-               " SPD / " + render_pair(hp.old_value * 10, hp.value * 10) + " HP\n\n";
+    const LogPair hp{stats[HP].old_value * 10, stats[HP].value * 10};
+    append_log(run, t.first_line, id.old_value, "\nName: ", name, "\nPrice: ", price, " G\nStats: ", stats[ATK],
+               " ATK / ", stats[DEF], " DEF / ", stats[MAG], " MAG / ", stats[SPD], " SPD / ", hp, " HP\n\n");
 
-    RecordChange& change = add_record(run.changes, render_int(id.old_value), name);
+    RecordChange& change = add_record(run.changes, render_int(id.old_value), name, 6);
     add_value(change, "Price", price);
     add_value(change, "ATK", stats[ATK]);
     add_value(change, "DEF", stats[DEF]);
     add_value(change, "MAG", stats[MAG]);
     add_value(change, "SPD", stats[SPD]);
-    add_value(change, "HP", hp.old_value * 10, hp.value * 10);
+    add_value(change, "HP", hp.first, hp.second);
 }
 
-void randomize_table(Run& run, const EquipmentTable& t) {
-    append_banner(run.log, t.rule, t.title);
-    begin_table(run.changes, "Equipment", t.name);
-    const TableScan table = take_table(run.image, t.offset);
-    for (const Match& match : find_records(table, t.pattern)) randomize_item(run, t, table, match);
+void randomize_table(Run& run, TableScans& scans, const EquipmentTable& t) {
+    append_banner(run, t.rule, t.title);
+    begin_table(run.changes, "Equipment", t.name, run.wants_report);
+    const TableScan& table = scanned_table(scans, run.image, t.offset, t.pattern);
+    for (const MatchGroups match : table.records) randomize_item(run, t, table, match);
 }
 
 }  // namespace
 
-void randomize_equipment(Run& run) {
+void randomize_equipment(Run& run, TableScans& scans) {
     announce(run, "Randomizing Equipment...");
     const RunOptions& o = run.options;
 
@@ -118,9 +113,8 @@ void randomize_equipment(Run& run) {
                                                ACCESSORY_STAT},
                                      .variance = o.equipment.accessory_variance};
 
-    // Each window is taken when its turn comes, after the writes before it.
-    randomize_table(run, weapons);
-    randomize_table(run, shields);
-    randomize_table(run, accessories);
+    randomize_table(run, scans, weapons);
+    randomize_table(run, scans, shields);
+    randomize_table(run, scans, accessories);
     announce(run, "Done.");
 }

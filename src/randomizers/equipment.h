@@ -4,6 +4,7 @@
 #include <string_view>
 
 struct Run;
+struct TableScans;
 
 inline constexpr std::string_view WEAPON_PATTERN =
     R"re((X\x00\x00\x00)([\s\S])([\s\S])([\s\S]{2})([0-9A-Za-z\+' \-]+)(\x00\x00?\x00?\x00?)([\s\S]{4})([\s\S]{4})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2}))re";
@@ -12,4 +13,5 @@ inline constexpr std::string_view SHIELD_PATTERN =
 inline constexpr std::string_view ACCESSORY_PATTERN =
     R"re((d\x00\x00\x00)([\s\S])([\s\S])([\s\S]{2})([0-9A-Za-z\+' \-]+)(\x00{0,4}(d\x00|[\s\S]{2})[\x00\s\S]{0,2})([\s\S]{4})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{2})([\s\S]{4}))re";
 
-void randomize_equipment(Run& run);
+// Scans its tables through `scans`, which the run shares among its parts.
+void randomize_equipment(Run& run, TableScans& scans);

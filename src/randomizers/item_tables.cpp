@@ -53,7 +53,7 @@ std::optional<NamedKind> item_table_kind(std::int64_t table_id) {
     }
 }
 
-std::string item_table_title(std::int64_t table_id) {
+std::string_view item_table_title(std::int64_t table_id) {
     const std::optional<NamedKind> kind = item_table_kind(table_id);
     if (!kind) return "";
     switch (*kind) {

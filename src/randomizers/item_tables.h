@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "run/game_names.h"
 
@@ -20,4 +20,4 @@ std::int64_t random_item(Generator& generator, std::int64_t table_id);
 std::optional<NamedKind> item_table_kind(std::int64_t table_id);
 
 // The table's kind as a title, "Field Magic"; "" for a table without a kind.
-std::string item_table_title(std::int64_t table_id);
+std::string_view item_table_title(std::int64_t table_id);

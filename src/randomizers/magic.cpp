@@ -5,7 +5,6 @@
 #include "randomizers/magic.h"
 
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "game/draws.h"
@@ -40,10 +39,10 @@ struct MagicTable {
     double variance;
 };
 
-void randomize_spell(Run& run, const MagicTable& t, const TableScan& table, const Match& match) {
+void randomize_spell(Run& run, const MagicTable& t, const TableScan& table, MatchGroups match) {
     const RunOptions& o = run.options;
     const Field id = read_field(table, match, ID_GROUP, Codec::u8);
-    const std::string name = read_text(table, match, NAME_GROUP);
+    const std::string_view name = read_text(table, match, NAME_GROUP);
     Field price = read_field(table, match, PRICE_GROUP, Codec::i32);
     Field potency = read_field(table, match, POTENCY_GROUP, Codec::i16);
 
@@ -57,35 +56,33 @@ void randomize_spell(Run& run, const MagicTable& t, const TableScan& table, cons
     // Stored in hundredths; logged as the game shows them.
     const double old_potency = static_cast<double>(potency.old_value) / 100.0;
     const double new_potency = static_cast<double>(potency.value) / 100.0;
-    run.log += std::string(t.first_line) + render_int(id.old_value) + "\n" +
-               "Name: " + name + "\n" +
-               "Price: " + render_pair(price) + " G\n" +
-               "Potency: " + render_pair(old_potency, new_potency) + "\n\n";
+    append_log(run, t.first_line, id.old_value, "\nName: ", name, "\nPrice: ", price, " G\nPotency: ",
+               DecimalPair{old_potency, new_potency}, "\n\n");
 
-    RecordChange& change = add_record(run.changes, render_int(id.old_value), name);
+    RecordChange& change = add_record(run.changes, render_int(id.old_value), name, 2);
     add_value(change, "Price", price);
     add_decimal(change, "Potency", old_potency, new_potency);
 }
 
-void randomize_table(Run& run, const MagicTable& t) {
-    append_banner(run.log, t.rule, t.title);
-    begin_table(run.changes, "Magic", t.name);
-    const TableScan table = take_table(run.image, t.offset);
-    for (const Match& match : find_records(table, t.pattern)) randomize_spell(run, t, table, match);
+void randomize_table(Run& run, TableScans& scans, const MagicTable& t) {
+    append_banner(run, t.rule, t.title);
+    begin_table(run.changes, "Magic", t.name, run.wants_report);
+    const TableScan& table = scanned_table(scans, run.image, t.offset, t.pattern);
+    for (const MatchGroups match : table.records) randomize_spell(run, t, table, match);
 }
 
 }  // namespace
 
-void randomize_magic(Run& run) {
+void randomize_magic(Run& run, TableScans& scans) {
     announce(run, "Randomizing Magic...");
     const MagicOptions& magic = run.options.magic;
-    randomize_table(run, {"Offense Magic", OFFENSE_MAGIC_TABLE, OFFENSE_MAGIC_PATTERN,
+    randomize_table(run, scans, {"Offense Magic", OFFENSE_MAGIC_TABLE, OFFENSE_MAGIC_PATTERN,
                           "     =========", "OFFENSE MAGIC TABLE", "Offensive Magic ID #",
                           OFFENSE_POTENCY, magic.offense_variance});
-    randomize_table(run, {"Defense Magic", DEFENSE_MAGIC_TABLE, DEFENSE_MAGIC_PATTERN,
+    randomize_table(run, scans, {"Defense Magic", DEFENSE_MAGIC_TABLE, DEFENSE_MAGIC_PATTERN,
                           "     =========", "DEFENSE MAGIC TABLE", "Defensive Magic ID #",
                           DEFENSE_POTENCY, magic.defense_variance});
-    randomize_table(run, {"Field Magic", FIELD_MAGIC_TABLE, FIELD_MAGIC_PATTERN,
+    randomize_table(run, scans, {"Field Magic", FIELD_MAGIC_TABLE, FIELD_MAGIC_PATTERN,
                           "    =========", "FIELD MAGIC TABLE", "Field Magic ID #",
                           FIELD_POTENCY, magic.field_variance});
     announce(run, "Done.");

@@ -5,7 +5,7 @@
 #include "randomizers/monsters.h"
 
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "game/draws.h"
 #include "game/record_fields.h"
@@ -35,15 +35,15 @@ struct Figure {
 
 }  // namespace
 
-void randomize_monsters(Run& run) {
+void randomize_monsters(Run& run, TableScans& scans) {
     announce(run, "Randomizing Monsters...");
-    append_banner(run.log, "       ==========", "MONSTER BASE STATS TABLE");
-    begin_table(run.changes, "Monsters", "Monsters");
+    append_banner(run, "       ==========", "MONSTER BASE STATS TABLE");
+    begin_table(run.changes, "Monsters", "Monsters", run.wants_report);
     const RunOptions& o = run.options;
-    const TableScan table = take_table(run.image, MONSTER_TABLE);
-    for (const Match& match : find_records(table, MONSTER_PATTERN)) {
+    const TableScan& table = scanned_table(scans, run.image, MONSTER_TABLE, MONSTER_PATTERN);
+    for (const MatchGroups match : table.records) {
         const std::int64_t id = read_field(table, match, 2, Codec::u8).value;
-        const std::string name = read_text(table, match, 5);
+        const std::string_view name = read_text(table, match, 5);
         // In the order of the draws: the four stats, HP, XP, gold.
         Figure figures[] = {
             {read_field(table, match, 8, Codec::i16), STAT_TIERS, 0, 999, false},        // ATK
@@ -69,15 +69,11 @@ void randomize_monsters(Run& run) {
         for (const Figure* f : {&hp, &atk, &def, &mag, &spd, &xp, &gold})
             write_field(run.image, f->field, Codec::i16);
 
-        run.log += "Monster ID #" + render_int(id) + "\n" + "Name: " + name + "\n" +
-                   "Stats: " + render_pair(atk.field) + " ATK / " +
-                   render_pair(def.field) + " DEF / " + render_pair(mag.field) +
-                   " MAG / " + render_pair(spd.field) + " SPD / " +
-                   render_pair(hp.field) + " HP\n" + "Experience: " +
-                   render_pair(xp.field) + "\n" + "Gold: " + render_pair(gold.field) +
-                   "\n\n";
+        append_log(run, "Monster ID #", id, "\nName: ", name, "\nStats: ", atk.field, " ATK / ", def.field, " DEF / ",
+                   mag.field, " MAG / ", spd.field, " SPD / ", hp.field, " HP\nExperience: ", xp.field, "\nGold: ",
+                   gold.field, "\n\n");
 
-        RecordChange& change = add_record(run.changes, render_int(id), name);
+        RecordChange& change = add_record(run.changes, render_int(id), name, 7);
         add_value(change, "ATK", atk.field);
         add_value(change, "DEF", def.field);
         add_value(change, "MAG", mag.field);

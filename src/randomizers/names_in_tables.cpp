@@ -1,6 +1,5 @@
 #include "randomizers/names_in_tables.h"
 
-#include <optional>
 #include <string_view>
 
 #include "game/record_fields.h"
@@ -46,32 +45,31 @@ constexpr NamedTable NAMED_TABLES[] = {
      .name_group = 5, .other_name_group = 5},
 };
 
-// The window of the table at `offset` as the run's original tables hold it,
-// or nothing when the archive does not reach its end.
-std::optional<TableScan> original_table(const GameImage& image, std::int64_t offset) {
+bool window_present(const GameImage& image, std::int64_t offset) {
     for (const HeldWindow& window : image.windows)
-        if (window.offset == offset && window.present) return TableScan{offset, window.original};
-    return std::nullopt;
+        if (window.offset == offset) return window.present;
+    return false;
 }
 
 }  // namespace
 
-GameNames read_game_names(const GameImage& image) {
+GameNames read_game_names(const GameImage& image, TableScans& scans) {
     GameNames names;
     for (const NamedTable& named : NAMED_TABLES) {
-        const std::optional<TableScan> table = original_table(image, named.offset);
-        if (!table) continue;
+        if (!window_present(image, named.offset)) continue;
+        const TableScan& table = scanned_table(scans, image, named.offset, named.pattern);
         auto& kind_names = names.by_kind[static_cast<std::size_t>(named.kind)];
-        for (const Match& match : find_records(*table, named.pattern)) {
-            const bool first = match.groups[static_cast<std::size_t>(named.name_group)].matched;
-            kind_names.emplace(read_field(*table, match, ID_GROUP, Codec::u8).old_value,
-                               read_text(*table, match, first ? named.name_group : named.other_name_group));
+        for (const MatchGroups match : table.records) {
+            const bool first = match[static_cast<std::size_t>(named.name_group)].matched;
+            kind_names.try_emplace(read_field(table, match, ID_GROUP, Codec::u8).old_value,
+                                   read_text(table, match, first ? named.name_group : named.other_name_group));
         }
     }
     return names;
 }
 
 void name_last_id(RecordChange& change, const GameNames& names, NamedKind kind, std::int64_t shift) {
+    if (!change.keeps_values) return;
     const ValueChange& value = change.values.back();
     name_last_value(change, name_of(names, kind, static_cast<std::int64_t>(value.before) - shift),
                     name_of(names, kind, static_cast<std::int64_t>(value.after) - shift));

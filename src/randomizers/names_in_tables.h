@@ -4,12 +4,15 @@
 #pragma once
 
 #include "game/game_image.h"
+#include "game/record_fields.h"
 #include "run/changes.h"
 #include "run/game_names.h"
 
-// Every name the original tables hold. A table window the archive is too
-// short for gives no names; an id found twice keeps its first name.
-GameNames read_game_names(const GameImage& image);
+// Every name the original tables hold, from the run's scans of them (made
+// here when the table's area has not scanned it yet). A table window the
+// archive is too short for gives no names; an id found twice keeps its
+// first name.
+GameNames read_game_names(const GameImage& image, TableScans& scans);
 
 // Gives the value added last to `change`, an id of `kind` before and after,
 // the names of both ids. Where the value counts its ids from another start

@@ -1,5 +1,6 @@
 #include "randomizers/run_order.h"
 
+#include "game/record_fields.h"
 #include "randomizers/classes.h"
 #include "randomizers/consumables.h"
 #include "randomizers/drops.h"
@@ -18,38 +19,39 @@ void settings_step(Run& run) {
     RunOptions& o = run.options;
     if (o.prices.enabled) {
         clamp_price_settings(o.prices);
-        run.log += price_settings_section(o.prices);
+        if (o.save_log) run.log += price_settings_section(o.prices);
     }
     if (o.equipment.enabled) {
         clamp_equipment_settings(o.equipment);
-        run.log += equipment_settings_section(o.equipment);
+        if (o.save_log) run.log += equipment_settings_section(o.equipment);
     }
     if (o.magic.enabled) {
         clamp_magic_settings(o.magic);
-        run.log += magic_settings_section(o.magic);
+        if (o.save_log) run.log += magic_settings_section(o.magic);
     }
     if (o.classes.enabled) {
         clamp_class_settings(o.classes);
-        run.log += class_settings_section(o.classes);
+        if (o.save_log) run.log += class_settings_section(o.classes);
     }
     if (o.monsters.enabled) {
         clamp_monster_settings(o.monsters);
-        run.log += monster_settings_section(o.monsters);
+        if (o.save_log) run.log += monster_settings_section(o.monsters);
     }
 }
 
 }  // namespace
 
 void randomize_run(Run& run) {
-    run.names = read_game_names(run.image);
+    TableScans scans;  // each table window scanned once, for the names and its area
+    if (run.wants_report) run.names = read_game_names(run.image, scans);
     settings_step(run);
     // The fixed order matters: every area draws from the one generator.
     const RunOptions& o = run.options;
-    if (o.equipment.enabled) randomize_equipment(run);
-    if (o.magic.enabled) randomize_magic(run);
-    if (o.classes.enabled) randomize_classes(run);
-    if (o.monsters.enabled) randomize_monsters(run);
-    if (o.shops.enabled) randomize_shops(run);
-    if (o.drops.enabled) randomize_drops(run);
-    if (o.consumables.enabled) randomize_consumables(run);
+    if (o.equipment.enabled) randomize_equipment(run, scans);
+    if (o.magic.enabled) randomize_magic(run, scans);
+    if (o.classes.enabled) randomize_classes(run, scans);
+    if (o.monsters.enabled) randomize_monsters(run, scans);
+    if (o.shops.enabled) randomize_shops(run, scans);
+    if (o.drops.enabled) randomize_drops(run, scans);
+    if (o.consumables.enabled) randomize_consumables(run, scans);
 }

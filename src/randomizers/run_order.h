@@ -1,5 +1,6 @@
 // Everything of a run between the questions and the save, all in memory: the
-// settings step, then the randomizer of every enabled area in its fixed order.
+// game's names when the run wants a report, the settings step, then the
+// randomizer of every enabled area in its fixed order.
 #pragma once
 
 struct Run;

@@ -4,11 +4,12 @@
 #include "randomizers/shops.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "game/codecs.h"
 #include "game/draws.h"
@@ -60,33 +61,37 @@ constexpr Stock DEFENSE_MAGIC_STOCK{"Defense Magic", "Defense Magic ID Change: "
 // Sets slot i of `group` to the id that `new_id(i)` chooses, writes it and logs
 // it; `shop` counts the shops of the table from 1.
 template <typename NewId>
-void restock(Run& run, const TableScan& table, const Match& match, int group, int shop,
-             const Stock& stock, NewId new_id) {
+void restock(Run& run, const TableScan& table, MatchGroups match, int group, int shop, const Stock& stock,
+             NewId new_id) {
     const auto slots = group_bytes(match, table.window, group);
-    const std::int64_t at = table.offset + match.groups[static_cast<std::size_t>(group)].start;
-    RecordChange& change = add_record(run.changes, render_int(shop), std::string(stock.kind));
+    const std::int64_t at = table.offset + match[static_cast<std::size_t>(group)].start;
+    RecordChange& change = add_record(run.changes, render_int(shop), stock.kind, slots.size());
+    constexpr std::string_view SLOT = "Slot ";
+    std::string label(SLOT);
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const std::int64_t id = new_id(i);
-        write_bytes(run.image, at + static_cast<std::int64_t>(i), encode_u8(id));
-        run.log.append(stock.label);
-        run.log += render_int(slots[i]) + " -> " + render_int(id) + "\n";
-        add_value(change, "Slot " + std::to_string(i + 1), slots[i], id);
+        const FieldBytes bytes = encode_u8(id);
+        write_bytes(run.image, at + static_cast<std::int64_t>(i), bytes.bytes.data(), bytes.size);
+        append_log(run, stock.label, slots[i], " -> ", id, '\n');
+        label.resize(SLOT.size());
+        append_int(label, static_cast<std::int64_t>(i + 1));
+        add_value(change, label, slots[i], id);
         name_last_id(change, run.names, stock.named, stock.id_shift);
     }
-    run.log += "\n";
+    append_log(run, '\n');
 }
 
 std::int64_t pick_from(Generator& generator, std::span<const std::int64_t> ids) {
     return pick(generator, ids);
 }
 
-void restock_weapon_shops(Run& run) {
-    append_banner(run.log, "    =========", "WEAPON SHOP TABLE");
-    begin_table(run.changes, "Shops", "Weapon Shops");
+void restock_weapon_shops(Run& run, TableScans& scans) {
+    append_banner(run, "    =========", "WEAPON SHOP TABLE");
+    begin_table(run.changes, "Shops", "Weapon Shops", run.wants_report);
     const bool exploits = run.options.exploits;
-    const TableScan table = take_table(run.image, WEAPON_SHOP_TABLE);
+    const TableScan& table = scanned_table(scans, run.image, WEAPON_SHOP_TABLE, WEAPON_SHOP_PATTERN);
     int shop_number = 0;
-    for (const Match& match : find_records(table, WEAPON_SHOP_PATTERN)) {
+    for (const MatchGroups match : table.records) {
         ++shop_number;
         restock(run, table, match, 1, shop_number, WEAPON_STOCK, [&](std::size_t) {
             return exploits ? draw(run.generator, 1, 67) : pick_from(run.generator, WEAPON_IDS);
@@ -97,21 +102,26 @@ void restock_weapon_shops(Run& run) {
     }
 }
 
-void restock_item_shops(Run& run) {
-    append_banner(run.log, "    =======", "ITEM SHOP TABLE");
-    begin_table(run.changes, "Shops", "Item Shops");
+void restock_item_shops(Run& run, TableScans& scans) {
+    append_banner(run, "    =======", "ITEM SHOP TABLE");
+    begin_table(run.changes, "Shops", "Item Shops", run.wants_report);
     int shop_number = 0;
-    std::vector<std::int64_t> forced(std::begin(FORCED_IDS), std::end(FORCED_IDS));
-    const TableScan table = take_table(run.image, ITEM_SHOP_TABLE);
-    for (const Match& match : find_records(table, ITEM_SHOP_PATTERN)) {
+    std::array<std::int64_t, std::size(FORCED_IDS)> forced{};
+    std::copy(std::begin(FORCED_IDS), std::end(FORCED_IDS), forced.begin());
+    std::size_t forced_left = forced.size();
+    const TableScan& table = scanned_table(scans, run.image, ITEM_SHOP_TABLE, ITEM_SHOP_PATTERN);
+    for (const MatchGroups match : table.records) {
         ++shop_number;
         restock(run, table, match, 1, shop_number, ITEM_STOCK, [&](std::size_t i) {
             const bool forced_slot = (shop_number <= 6 && i == 0) ||
                                      ((shop_number == 5 || shop_number == 6) && i == 1);
             if (forced_slot) {
                 // Each forced id is placed once: the pick takes it out of the list.
-                const std::int64_t id = pick_from(run.generator, forced);
-                forced.erase(std::find(forced.begin(), forced.end(), id));
+                const std::int64_t id = pick_from(run.generator, std::span(forced).first(forced_left));
+                const auto last = forced.begin() + static_cast<std::ptrdiff_t>(forced_left);
+                const auto taken = std::find(forced.begin(), last, id);
+                std::copy(taken + 1, last, taken);
+                --forced_left;
                 return id;
             }
             if (run.options.exploits) return random_item(run.generator, SHOP_ITEM_TABLE);
@@ -120,12 +130,12 @@ void restock_item_shops(Run& run) {
     }
 }
 
-void restock_magic_shops(Run& run) {
-    append_banner(run.log, "    ========", "MAGIC SHOP TABLE");
-    begin_table(run.changes, "Shops", "Magic Shops");
-    const TableScan table = take_table(run.image, MAGIC_SHOP_TABLE);
+void restock_magic_shops(Run& run, TableScans& scans) {
+    append_banner(run, "    ========", "MAGIC SHOP TABLE");
+    begin_table(run.changes, "Shops", "Magic Shops", run.wants_report);
+    const TableScan& table = scanned_table(scans, run.image, MAGIC_SHOP_TABLE, MAGIC_SHOP_PATTERN);
     int shop_number = 0;
-    for (const Match& match : find_records(table, MAGIC_SHOP_PATTERN)) {
+    for (const MatchGroups match : table.records) {
         ++shop_number;
         restock(run, table, match, 1, shop_number, FIELD_MAGIC_STOCK,
                 [&](std::size_t) { return draw(run.generator, 56, 93); });
@@ -138,10 +148,10 @@ void restock_magic_shops(Run& run) {
 
 }  // namespace
 
-void randomize_shops(Run& run) {
+void randomize_shops(Run& run, TableScans& scans) {
     announce(run, "Randomizing Shops...");
-    restock_weapon_shops(run);
-    restock_item_shops(run);
-    restock_magic_shops(run);
+    restock_weapon_shops(run, scans);
+    restock_item_shops(run, scans);
+    restock_magic_shops(run, scans);
     announce(run, "Done.");
 }

@@ -1,10 +1,7 @@
 #include "run/change_log.h"
 
-#include "game/record_fields.h"
-#include "run/options.h"
-
-void append_banner(std::string& log, std::string_view rule, std::string_view title) {
-    log.append(rule).append("\n").append(title).append("\n").append(rule).append("\n\n");
+void append_banner(Run& run, std::string_view rule, std::string_view title) {
+    append_log(run, rule, '\n', title, '\n', rule, "\n\n");
 }
 
 std::string log_header(const RunOptions& o) {

@@ -2,15 +2,48 @@
 
 #include "game/record_fields.h"
 
-void begin_table(RunChanges& changes, std::string_view area, std::string_view table) {
-    changes.push_back(TableChanges{std::string(area), std::string(table), {}});
+namespace {
+
+// A record counts as found when it has no values or an old value that is
+// not zero.
+bool counts_as_found(const RecordChange& record) {
+    if (record.values.empty()) return true;
+    for (const ValueChange& value : record.values)
+        if (value.before != 0) return true;
+    return false;
 }
 
-RecordChange& add_record(RunChanges& changes, std::string id, std::string name) {
-    return changes.back().records.emplace_back(RecordChange{std::move(id), std::move(name), {}});
+// What a record that keeps no values notes of one: that there was one, and
+// whether an old value was not zero.
+void fold(RecordChange& record, double before) {
+    if (record.values.empty()) record.values.emplace_back();
+    if (before != 0) record.values[0].before = before;
+}
+
+}  // namespace
+
+void begin_table(RunChanges& changes, std::string_view area, std::string_view table, bool keep_records) {
+    changes.push_back(TableChanges{std::string(area), std::string(table), {}, keep_records});
+}
+
+RecordChange& add_record(RunChanges& changes, std::string_view id, std::string_view name, std::size_t value_count) {
+    TableChanges& table = changes.back();
+    if (table.keeps_records) {
+        RecordChange& record = table.records.emplace_back(RecordChange{std::string(id), std::string(name), {}});
+        record.values.reserve(value_count);
+        return record;
+    }
+    // Without a report the first record that counts stays, and every other
+    // one takes over the room of the one before.
+    const bool keep_last = table.records.size() == 1 && counts_as_found(table.records[0]);
+    if (table.records.empty() || keep_last) table.records.emplace_back().keeps_values = false;
+    RecordChange& record = table.records.back();
+    record.values.clear();
+    return record;
 }
 
 void add_value(RecordChange& record, std::string_view label, std::int64_t before, std::int64_t after) {
+    if (!record.keeps_values) return fold(record, static_cast<double>(before));
     ValueChange& value = record.values.emplace_back();
     value.label = label;
     value.before = static_cast<double>(before);
@@ -22,6 +55,7 @@ void add_value(RecordChange& record, std::string_view label, const Field& field)
 }
 
 void add_decimal(RecordChange& record, std::string_view label, double before, double after) {
+    if (!record.keeps_values) return fold(record, before);
     ValueChange& value = record.values.emplace_back();
     value.label = label;
     value.before = before;
@@ -29,20 +63,18 @@ void add_decimal(RecordChange& record, std::string_view label, double before, do
     value.decimal = true;
 }
 
-void name_last_value(RecordChange& record, std::string before_name, std::string after_name) {
+void name_last_value(RecordChange& record, std::string_view before_name, std::string_view after_name) {
+    if (!record.keeps_values) return;
     ValueChange& value = record.values.back();
     value.named = true;
-    value.before_name = std::move(before_name);
-    value.after_name = std::move(after_name);
+    value.before_name = before_name;
+    value.after_name = after_name;
 }
 
 bool found_no_record(const RunChanges& changes) {
     if (changes.empty()) return false;
     for (const TableChanges& table : changes)
-        for (const RecordChange& record : table.records) {
-            if (record.values.empty()) return false;
-            for (const ValueChange& value : record.values)
-                if (value.before != 0) return false;
-        }
+        for (const RecordChange& record : table.records)
+            if (counts_as_found(record)) return false;
     return true;
 }

@@ -22,6 +22,7 @@ struct Run {
     std::function<void(std::string_view line)> progress;
     RunChanges changes;  // what the log shows, as data
     GameNames names;     // from the original tables, for the report
+    bool wants_report = true;  // false: changes keep only what found_no_record needs, and no names are read
 };
 
 // Hands one progress line ("Randomizing Equipment...", "Done.") to whoever

@@ -43,6 +43,7 @@ RunOptions full_run_options() {
     o.prices.variance = 0.5;
     o.exploits = true;
     o.seed = SEED;
+    o.save_log = true;
     return o;
 }
 
