@@ -113,7 +113,7 @@ void refuse_a_run_that_changes_nothing(const std::string& archive_path, const Ru
 
 void randomize(Run& run, NotTheGame not_the_game, const Say& warn) {
     run.generator = seeded_generator(run.options.seed);
-    run.log = log_header(run.options);
+    if (run.options.save_log) run.log = log_header(run.options);
     randomize_run(run);
     if (!found_no_record(run.changes)) return;
     const std::string name = shown_name(platform::file_name_of(run.image.path));

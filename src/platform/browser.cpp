@@ -58,6 +58,7 @@ struct Folder {
     std::int64_t clock = 0;  // bumped by every write, so a changed file has another date
     bool lock_held = false;
     std::string steps = "[";
+    std::size_t step_count = 0;
 };
 
 Folder& folder() {
@@ -71,6 +72,7 @@ void note(const std::string& step) {
     std::string& steps = folder().steps;
     if (steps.size() > 1) steps += ",";
     steps += "\n" + step;
+    ++folder().step_count;
 }
 
 // The name an entry has now: a step on a file that has lost its name
@@ -148,6 +150,8 @@ void add_folder(const std::string& name) {
 void set_lock_held(bool held) { folder().lock_held = held; }
 
 std::string steps_json() { return folder().steps + "\n]"; }
+
+std::size_t step_count() { return folder().step_count; }
 
 std::string pieces_json(const std::string& name) {
     const std::shared_ptr<Entry> entry = find(name);

@@ -9,6 +9,7 @@
 // native tool's system calls would take it through.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,8 @@ void set_lock_held(bool held);
 //   {"op":"rename","from":F,"name":N}              F renamed over N
 //   {"op":"remove","name":N}
 std::string steps_json();
+// How many steps the run has noted so far.
+std::size_t step_count();
 
 // The file at `name` as the run leaves it, as the JSON array of its pieces
 // in order: {"handed":H,"offset":O,"length":L} for bytes of a handed file,

@@ -72,8 +72,12 @@ std::string json_zip(const PageResult& result) {
 }
 
 std::string json_result(const PageResult& result) {
+    std::string steps = "[";
+    for (const std::size_t step : result.line_steps) steps += (steps.size() > 1 ? "," : "") + std::to_string(step);
     return std::string("{\"ok\":") + (result.ok ? "true" : "false") + ",\"error\":" + json_string(result.error) +
-           ",\"lines\":" + json_list(result.lines) + ",\"warnings\":" + json_list(result.warnings) +
+           ",\"lines\":" + json_list(result.lines) + ",\"lineSteps\":" + steps + "]" +
+           ",\"summaryFrom\":" + std::to_string(result.summary_from) +
+           ",\"warnings\":" + json_list(result.warnings) +
            ",\"settings\":" + json_string(result.settings) + ",\"seed\":" + json_string(result.seed) +
            ",\"check\":" + json_string(result.check_code) + ",\"log\":" + json_string(result.log) +
            ",\"report\":" + json_string(result.report_html) + ",\"spoiler\":" + json_string(result.spoiler_json) +
@@ -126,10 +130,14 @@ std::string failing_control_key(const ControlValues& values) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* velmora_describe_controls() {
-    std::string out = "[";
+// Everything the page draws its form from, in one answer (the page's
+// build asks it once and puts it into the page, so the form is there at the
+// first paint): the controls, the presets with the values of every control,
+// and the archive's name when the player names none.
+EMSCRIPTEN_KEEPALIVE const char* velmora_describe() {
+    std::string out = "{\"controls\":[";
     for (const SettingControl& c : setting_controls()) {
-        if (out.size() > 1) out += ",";
+        if (out.back() != '[') out += ",";
         out += "{\"area\":" + json_string(c.area) + ",\"area_title\":" + json_string(c.area_title) +
                ",\"key\":" + json_string(c.key) + ",\"label\":" + json_string(c.label) +
                ",\"hint\":" + json_string(c.hint) + ",\"kind\":\"" +
@@ -137,23 +145,17 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_describe_controls() {
                ",\"highest\":" + json_string(number(c.range.highest)) +
                ",\"default\":" + json_string(c.default_value) + "}";
     }
-    return answered(out + "]");
-}
-
-EMSCRIPTEN_KEEPALIVE const char* velmora_presets() {
-    std::string out = "[";
+    out += "],\"presets\":[";
     for (const Preset& p : presets()) {
-        if (out.size() > 1) out += ",";
+        if (out.back() != '[') out += ",";
         out += "{\"name\":" + json_string(p.name) + ",\"description\":" + json_string(p.description) +
-               ",\"settings\":" + json_string(p.settings) + "}";
+               ",\"settings\":" + json_string(p.settings) +
+               ",\"values\":" + json_values(control_values(decode_settings(p.settings))) + "}";
     }
-    return answered(out + "]");
+    return answered(out + "],\"archive\":" + json_string(std::string(DEFAULT_ARCHIVE_NAME)) + "}");
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_new_seed() { return answered(new_readable_seed()); }
-
-// The archive's name when the player names none: the file a folder must hold.
-EMSCRIPTEN_KEEPALIVE const char* velmora_default_archive() { return answered(std::string(DEFAULT_ARCHIVE_NAME)); }
 
 // The name of the archive's record, as the run reads and writes it.
 EMSCRIPTEN_KEEPALIVE const char* velmora_record_name(const char* archive) {
@@ -165,12 +167,16 @@ EMSCRIPTEN_KEEPALIVE int velmora_is_own_file(const char* archive, const char* na
     return is_own_file(archive, name) ? 1 : 0;
 }
 
-// {"settings": "v1-..."} or {"error": "...", "key": the control's key}.
+// {"settings": "v1-...", "clamped": {"key": "value in range", ...}} or
+// {"error": "...", "key": the control's key}. A number outside its range is
+// brought to the range's end, as the run would, and named in "clamped", so
+// the page shows in the field the value the run takes.
 EMSCRIPTEN_KEEPALIVE const char* velmora_settings_from_controls(const char* lines) {
     const ControlValues values = parsed_lines(lines);
     try {
-        return answered("{\"settings\":" + json_string(encode_settings(settings_from_control_values(values))) +
-                        "}");
+        const FormSettings form = settings_of_form(values);
+        return answered("{\"settings\":" + json_string(encode_settings(form.options)) +
+                        ",\"clamped\":" + json_values(form.clamped) + "}");
     } catch (const UsageError& error) {
         return answered("{\"error\":" + json_string(error.message) +
                         ",\"key\":" + json_string(failing_control_key(values)) + "}");
@@ -187,8 +193,9 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_controls_from_settings(const char* sett
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_run(const char* archive, const char* settings, const char* seed, int backup,
-                                             int dry_run) {
+                                             int dry_run, int race) {
     PageRequest request;
+    request.race = race != 0;
     request.archive = archive;
     request.settings = settings;
     request.seed = seed;
@@ -198,8 +205,9 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_run(const char* archive, const char* se
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_patch(const char* archive, const char* settings, const char* seed,
-                                               const char* game_id, const char* disc_path) {
+                                               const char* game_id, const char* disc_path, int race) {
     PageRequest request;
+    request.race = race != 0;
     request.archive = archive;
     request.settings = settings;
     request.seed = seed;
@@ -215,6 +223,15 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_restore(const char* archive) {
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_check(const char* archive) {
     return answered(json_result(check_in_page(archive)));
+}
+
+// {"ok": true, "holds": "...", "record": ..., "backup": ...} or {"ok": false, "error": "...", ...}.
+EMSCRIPTEN_KEEPALIVE const char* velmora_inspect(const char* archive) {
+    const PageInspection inspection = inspect_in_page(archive);
+    return answered(std::string("{\"ok\":") + (inspection.ok ? "true" : "false") +
+                    ",\"error\":" + json_string(inspection.error) + ",\"holds\":" + json_string(inspection.holds) +
+                    ",\"record\":" + (inspection.has_record ? "true" : "false") +
+                    ",\"backup\":" + (inspection.has_backup ? "true" : "false") + "}");
 }
 
 // The folder, handed in before each call above; its steps and files after.

@@ -3,12 +3,16 @@
 // the folder the page handed to the platform layer. Each gathers the lines
 // the console would print and, instead of files beside the archive, the
 // change log, the report and the spoiler file as text for the page to offer.
+// And what a chosen archive holds, said as soon as the player chooses it, and
+// the form's settings as the run will take them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "pass/one_pass.h"
+#include "settings/setting_controls.h"
 
 struct PageRequest {
     std::string archive{DEFAULT_ARCHIVE_NAME};
@@ -16,6 +20,8 @@ struct PageRequest {
     std::string seed;      // empty: the time seed, as on the command line
     bool backup = false;
     bool dry_run = false;
+    // A race: no change log, report or spoiler file, as --no-log leaves none.
+    bool race = false;
     // A Riivolution patch instead of a save, as --riivolution makes it.
     bool patch = false;
     std::string game_id;
@@ -31,6 +37,11 @@ struct PageResult {
     bool ok = false;
     std::string error;  // the console's one line, without "error: "
     std::vector<std::string> lines;
+    // Before each line, how many steps on the folder the run had noted
+    // (platform/browser.h): the page shows a line when the folder's work
+    // reaches it, which is where the time goes.
+    std::vector<std::size_t> line_steps;
+    std::size_t summary_from = 0;  // where the Settings, Seed and Check lines start
     std::vector<std::string> warnings;  // without "warning: "
     std::string settings, seed, check_code;
     std::string log;  // with "\n" line ends
@@ -49,3 +60,25 @@ struct PageResult {
 PageResult run_in_page(const PageRequest& request);
 PageResult restore_in_page(const std::string& archive);
 PageResult check_in_page(const std::string& archive);
+
+// What the archive holds, read only: "GAME.PAC, 187 MB: the game's original
+// tables", "randomized before (check code ...)", or as `error` the problem a
+// run would stop at, in the run's words (a trial run in memory with every
+// area on, which writes nothing).
+struct PageInspection {
+    bool ok = false;
+    std::string error;
+    std::string holds;
+    bool has_record = false;  // "<archive>.velmora" beside it
+    bool has_backup = false;  // "<archive>.backup" beside it
+};
+PageInspection inspect_in_page(const std::string& archive);
+
+// The settings of the page's form with every number brought into its range,
+// as the run brings it, and the controls that changed, with the value now
+// theirs: the page shows in a field the value the run takes.
+struct FormSettings {
+    RunOptions options;
+    ControlValues clamped;
+};
+FormSettings settings_of_form(const ControlValues& values);

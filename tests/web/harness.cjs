@@ -30,7 +30,13 @@ const paths = {
 // Folders of this process's own, removed when it ends.
 const made = [];
 process.on('exit', () => {
-  for (const folder of made) fs.rmSync(folder, { recursive: true, force: true });
+  for (const folder of made) {
+    try {
+      fs.rmSync(folder, { recursive: true, force: true });
+    } catch (error) {
+      // A browser left running by a failed test may still write its profile.
+    }
+  }
 });
 
 function tempFolder() {
@@ -66,8 +72,10 @@ function native(folder, args) {
 // Opens the page in a fresh headless Chromium. Every console error, page
 // error and request that would leave the machine is kept in `problems`; a
 // test ends by asserting there were none.
-// `address` opens the page from elsewhere, a file:// address.
-async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, profile = tempFolder(), address = null } = {}) {
+// `address` opens the page from elsewhere, a file:// address; `beforeLoad`
+// runs in the page before any of its own scripts.
+async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, profile = tempFolder(), address = null,
+  beforeLoad = null } = {}) {
   const browser = await require('puppeteer-core').launch({
     executablePath: paths.chromium(),
     headless: true,
@@ -96,10 +104,28 @@ async function openPage({ hash = '', viewport = { width: 1100, height: 900 }, pr
     if (message.type() === 'error') problems.push('console: ' + message.text());
   });
   page.on('pageerror', (error) => problems.push('page error: ' + error.message));
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(address ? address : PAGE_URL + hash);
   await page.waitForSelector('body[data-ready]');
   assert.equal(await page.$eval('body', (body) => body.dataset.ready), 'yes');
   return { browser, page, problems };
+}
+
+// The violations axe-core (pinned in package.json) finds on a page or a
+// frame as it is now, one line each; the frames inside it are left out, and
+// checked on their own.
+async function axeViolations(page) {
+  await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  return page.evaluate(async () => (await window.axe.run(document, { iframes: false })).violations
+    .map((violation) => `${violation.id} (${violation.impact}): ` +
+      violation.nodes.map((node) => node.target.join(' ')).join(', ')));
+}
+
+// Lets the page write to and read the clipboard, as a player's click allows.
+async function allowClipboard({ browser, page }) {
+  await browser.defaultBrowserContext().overridePermissions(new URL(PAGE_URL).origin,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.bringToFront();
 }
 
 async function closePage({ browser, problems }) {
@@ -172,7 +198,11 @@ async function setSettings(page, settings, seed) {
   await page.click('#apply-string');
   await page.waitForFunction((value) => document.getElementById('settings-string').value === value
     && document.getElementById('settings-error').textContent === '', {}, settings);
-  await page.$eval('#seed', (input, value) => {
+  await setSeed(page, seed);
+}
+
+function setSeed(page, seed) {
+  return page.$eval('#seed', (input, value) => {
     input.value = value;
     input.dispatchEvent(new Event('input'));
   }, seed);
@@ -237,6 +267,6 @@ async function main(tests) {
 }
 
 module.exports = {
-  assert, closePage, downloaded, downloadedDigest, fileSha256, folderDigests, folderInPage, localDigests, main,
-  makeArchive, native, openPage, paths, press, putFile, setSettings, sha256, tempFolder,
+  PAGE_URL, allowClipboard, assert, axeViolations, closePage, downloaded, downloadedDigest, fileSha256, folderDigests, folderInPage, localDigests, main,
+  makeArchive, native, openPage, paths, press, putFile, setSeed, setSettings, sha256, tempFolder,
 };

@@ -20,6 +20,8 @@ function presetSettings(name) {
   return run.stdout.match(/^Settings: (\S+)$/m)[1];
 }
 
+const PHONE = { width: 412, height: 915, isMobile: true, hasTouch: true };
+
 const LOG_NAME = (seed) => `VelmoraWii_${seed}.txt`;
 
 // The native tool's folder after the same steps, for comparison.
@@ -33,6 +35,19 @@ function nativeRun(folder, settings, seed, extra = []) {
   const run = h.native(folder, ['GAME.PAC', '--settings-string', settings, '--seed', seed, ...extra]);
   assert.equal(run.status, 0, run.stderr);
   return run.stdout;
+}
+
+// A fresh page with the maker's archive in its folder "game".
+async function pageWithAFolder(options) {
+  const archive = h.makeArchive(h.tempFolder());
+  const session = await h.openPage(options);
+  assert.equal(await h.folderInPage(session.page, 'game', { 'GAME.PAC': archive }), true);
+  return { session, page: session.page, archive };
+}
+
+// What the page says beside the file buttons, and whether as a problem.
+function filesStatus(page) {
+  return page.$eval('#files-status', (status) => ({ text: status.textContent, problem: status.classList.contains('problem') }));
 }
 
 function checkCode(stdout) {
@@ -173,16 +188,22 @@ const tests = {
     // Sealed as the tool seals its files, with the SHA-512 of what precedes.
     fs.writeFileSync(journal, Buffer.concat([header, require('node:crypto').createHash('sha512').update(header).digest()]));
 
+    const zeros = path.join(h.tempFolder(), 'GAME.PAC');
+    fs.closeSync(fs.openSync(zeros, 'w'));
+    fs.truncateSync(zeros, fs.statSync(archive).size);
+    // `chosen`: the problem is said beside the file buttons as soon as the
+    // folder is chosen, in the run's words.
     const cases = [
-      { name: 'an archive too short for the chosen areas',
+      { name: 'an archive too short for the chosen areas', chosen: true,
         files: { 'GAME.PAC': variant('GAME.PAC', (file) => fs.truncateSync(file, 150000000)) } },
+      { name: 'a file of zeros as long as the game\'s archive', chosen: true, files: { 'GAME.PAC': zeros } },
       // The record holds its tables twice: one damaged copy is repaired from the other.
       { name: 'a record damaged in both copies',
-        files: { 'GAME.PAC': path.join(ran, 'GAME.PAC'), 'GAME.PAC.velmora': record((bytes) => {
+        chosen: true, files: { 'GAME.PAC': path.join(ran, 'GAME.PAC'), 'GAME.PAC.velmora': record((bytes) => {
           bytes[100] ^= 1;
           bytes[(bytes.length >> 1) + 100] ^= 1;
         }) } },
-      { name: 'a record of a newer format',
+      { name: 'a record of a newer format', chosen: true,
         files: { 'GAME.PAC': path.join(ran, 'GAME.PAC'), 'GAME.PAC.velmora': record((bytes) => {
           bytes[8] = 99;
           bytes[(bytes.length >> 1) + 8] = 99;
@@ -200,15 +221,17 @@ const tests = {
       assert.notEqual(expected.status, 0, c.name);
       assert.equal(await h.folderInPage(page, 'game', c.files), true);
       const before = await h.folderDigests(page, 'game');
+      const chosen = await filesStatus(page);
       const shown = await h.press(page, 'randomize');
       assert.equal(shown.ok, false, c.name);
       assert.equal('error: ' + shown.error + '\n', expected.stderr, c.name);
       assert.deepEqual(await h.folderDigests(page, 'game'), before, c.name);
+      if (c.chosen) assert.deepEqual(chosen, { text: shown.error, problem: true }, c.name);
     }
 
-    // A folder without the archive is refused when it is chosen.
+    // A folder without the archive is refused when it is chosen, beside the button.
     assert.equal(await h.folderInPage(page, 'game', { 'notes.txt': journal }), false);
-    assert.match(await page.$eval('#error', (e) => e.textContent), /holds no GAME\.PAC/);
+    assert.match((await filesStatus(page)).text, /^The folder game holds no GAME\.PAC; /);
 
     // A write the browser refuses: another worker of the page holds the
     // archive open for itself.
@@ -239,17 +262,59 @@ const tests = {
       assert.match(await page.$eval('#settings-error', (e) => e.textContent), new RegExp(expected));
     }
 
-    // A control's value that is no number of its kind: the program names the
-    // control, and the page marks that one control, and no other, as invalid.
+    await h.closePage(session);
+  },
+
+  // A value that is no number of its kind: the program names the control,
+  // and the page marks that one control, and no other, with the program's
+  // message inside the control's own box, announced with it. A number
+  // outside its range is set to the range's end in the field, with a note
+  // there, and the settings string is the one of that end.
+  async aFieldsMessageStandsInItsOwnBox() {
+    const { session, page } = await pageWithAFolder();
     await h.setSettings(page, presetSettings('wild'), 'marked');
-    await page.$eval('#setting-equipment-multiplier', (input) => {
-      input.value = 'much';
+    const type = (id, value) => page.$eval('#' + id, (input, text) => {
+      input.value = text;
       input.dispatchEvent(new Event('change'));
+    }, value);
+    // The message of a field, where it stands and how it is announced.
+    const messageOf = (id) => page.$eval('#' + id, (input) => {
+      const described = (input.getAttribute('aria-describedby') || '').split(' ').map((ref) => document.getElementById(ref));
+      const message = described.find((e) => e && e.classList.contains('message'));
+      const box = input.closest('.control');
+      return { text: message ? message.textContent : null, inBox: Boolean(message && box.contains(message)),
+        visible: Boolean(message && message.offsetParent !== null), invalid: input.getAttribute('aria-invalid') };
     });
+
+    await type('setting-equipment-multiplier', 'much');
     await page.waitForFunction(() => document.querySelector('[aria-invalid="true"]') !== null);
     assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (inputs) => inputs.map((input) => input.id)),
       ['setting-equipment-multiplier']);
-    assert.match(await page.$eval('#settings-error', (e) => e.textContent), /\(equipment\.multiplier\): "much"/);
+    const marked = await messageOf('setting-equipment-multiplier');
+    assert.match(marked.text, /\(equipment\.multiplier\): "much"/);
+    assert.deepEqual([marked.inBox, marked.visible, marked.invalid], [true, true, 'true']);
+    assert.equal(await page.$eval('#preset-custom', (e) => e.hidden), false);
+    // Randomize says where the fault is: focus goes to the marked field.
+    await page.click('#randomize');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'setting-equipment-multiplier');
+
+    await type('setting-equipment-multiplier', '1');
+    await page.waitForFunction(() => document.querySelector('[aria-invalid="true"]') === null);
+    assert.equal((await messageOf('setting-equipment-multiplier')).text, '');
+
+    // 0.25 to 3: 5 becomes 3.0, -1 becomes 0.25.
+    for (const [typed, kept] of [['5', '3.0'], ['-1', '0.25']]) {
+      await type('setting-classes-multiplier', kept);
+      await page.waitForFunction(() => document.getElementById('setting-classes-multiplier-message').textContent === '');
+      const stringOfEnd = await page.$eval('#settings-string', (e) => e.value);
+      await type('setting-classes-multiplier', typed);
+      await page.waitForFunction(() => document.getElementById('setting-classes-multiplier-message').textContent !== '');
+      assert.equal(await page.$eval('#setting-classes-multiplier', (e) => e.value), kept);
+      const note = await messageOf('setting-classes-multiplier');
+      assert.equal(note.text, `${typed} is outside 0.25 to 3: set to ${kept}, as the run takes it.`);
+      assert.deepEqual([note.inBox, note.visible, note.invalid], [true, true, null]);
+      assert.equal(await page.$eval('#settings-string', (e) => e.value), stringOfEnd);
+    }
     await h.closePage(session);
   },
 
@@ -271,6 +336,7 @@ const tests = {
       let { page } = session;
       await h.folderInPage(page, 'game', { 'GAME.PAC': archive });
       await h.setSettings(page, settings, 'cut');
+      await page.$eval('#backup', (box) => { box.checked = false; });
       await page.click('#randomize');
       const journalSeen = await page.evaluate(async () => {
         const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('game');
@@ -345,17 +411,29 @@ const tests = {
       inputs.map((i) => (i.type === 'checkbox' ? String(i.checked) : i.value)).join(',')), gentleControls);
 
     // Tab from the first control: every enabled control of the page, in
-    // document order.
-    const focusable = await page.$$eval('button, input, a[href]', (elements) =>
-      elements.filter((e) => !e.disabled && e.offsetParent !== null).map((e) => e.id || e.textContent));
-    const active = () => page.evaluate(() => document.activeElement.id || document.activeElement.textContent);
-    await page.focus('#' + focusable[0]);
-    const reached = [await active()];
-    while (reached.length < focusable.length) {
+    // document order, the folded settings of each area unfolded with Enter
+    // on the way.
+    const focusable = () => page.$$eval('button, input, a[href], summary', (elements) => elements
+      .filter((e) => !e.disabled && e.getClientRects().length > 0).map((e) => e.id || e.textContent));
+    const active = () => page.evaluate(() => {
+      const e = document.activeElement;
+      return { name: e.id || e.textContent, folded: e.tagName === 'SUMMARY' && !e.parentElement.open };
+    });
+    const first = (await focusable())[0];
+    await page.focus('#' + first);
+    const reached = [];
+    for (;;) {
+      const now = await active();
+      if (reached.length > 0 && now.name === reached[0]) break;  // round the page and back
+      reached.push(now.name);
+      if (now.folded) await page.keyboard.press('Enter');
       await page.keyboard.press('Tab');
-      reached.push(await active());
+      if (reached.length > 400) break;
     }
-    assert.deepEqual(reached, focusable);
+    const all = await focusable();
+    assert.equal(reached.slice(0, all.length).join('\n'), all.join('\n'));
+    for (const id of await page.$$eval('#controls input', (inputs) => inputs.map((input) => input.id)))
+      assert.ok(reached.includes(id), id + ' is not reached');
 
     // A seed and a preset by keyboard alone.
     await page.focus('#new-seed');
@@ -476,7 +554,325 @@ const tests = {
     for (const [name, bytes] of Object.entries(expected))
       assert.ok(Buffer.from(zip[name]).equals(bytes), name + ' differs from the native tool\'s');
     assert.equal(h.fileSha256(archive), h.fileSha256(path.join(source, 'GAME.PAC')), 'the picked file changed');
+
+    // A race's zip holds the patch alone.
+    await page.click('#race');
+    shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, true, shown.error);
+    const raced = unzipSync(new Uint8Array(await h.downloaded(page, shown.downloads[0])));
+    assert.deepEqual(Object.keys(raced).sort(), Object.keys(expected).filter((name) => !name.startsWith('VelmoraWii_')).sort());
+    for (const [name, bytes] of Object.entries(raced)) assert.ok(Buffer.from(bytes).equals(Buffer.from(zip[name])), name);
+    assert.equal(await page.$eval('#spoiler-row', (e) => e.hidden), true);
     await h.closePage(session);
+  },
+
+  // A fresh page, a folder chosen, Randomize pressed and nothing else: the
+  // page opens on its first preset (marked), says what the folder holds,
+  // ticks the backup box for a game's files that have neither record nor
+  // backup, and the run is the native tool's with that preset and seed,
+  // whose check code is not the untouched game's. Then the result is in view
+  // with its heading focused, and the folder's line says it was randomized.
+  async theFirstPressOnAFreshPageRandomizes() {
+    const { session, page, archive } = await pageWithAFolder();
+    const gentle = presetSettings('gentle');
+    assert.equal(await page.$eval('#settings-string', (e) => e.value), gentle);
+    assert.deepEqual(await page.$$eval('#preset-list button', (buttons) =>
+      buttons.map((b) => b.textContent + '=' + b.getAttribute('aria-pressed'))),
+    ['gentle=true', 'wild=false', 'shops-and-drops=false']);
+    assert.equal(await page.$eval('#preset-custom', (e) => e.hidden), true);
+    const megabytes = Math.round(fs.statSync(archive).size / 1e6);
+    assert.deepEqual(await filesStatus(page),
+      { text: `GAME.PAC, ${megabytes} MB: the game's original tables.`, problem: false });
+    assert.equal(await page.$eval('#backup', (box) => box.checked), true);
+
+    const seed = await page.$eval('#seed', (e) => e.value);
+    await page.evaluate(() => { delete document.body.dataset.lastRun; });
+    await page.click('#randomize');
+    await page.waitForFunction(() => document.body.dataset.lastRun !== undefined, { timeout: 120000 });
+    const check = await page.$eval('#check-code', (e) => e.textContent);
+    const folder = nativeFolder(archive);
+    const untouched = h.native(folder, ['GAME.PAC', '--check']);
+    assert.equal(untouched.status, 0, untouched.stderr);
+    assert.notEqual(check, 'Check: ' + checkCode(untouched.stdout));
+    const expected = nativeRun(folder, gentle, seed, ['--backup']);
+    assert.equal(check, 'Check: ' + checkCode(expected));
+    await assertSameFolder(page, folder, seed);
+    assert.ok((await h.folderDigests(page, 'game'))['GAME.PAC.backup'], 'no backup was made');
+
+    const view = await page.evaluate(() => ({
+      focused: document.activeElement.id,
+      top: document.getElementById('result').getBoundingClientRect().top,
+      height: innerHeight,
+    }));
+    assert.equal(view.focused, 'result-title');
+    assert.ok(view.top >= 0 && view.top < view.height / 2, JSON.stringify(view));
+    assert.deepEqual(await filesStatus(page), { text: `GAME.PAC, ${megabytes} MB: randomized before (check code ` +
+      `${checkCode(expected)}); a new run starts again from the original tables.`, problem: false });
+    assert.equal(await page.$eval('#backup', (box) => box.checked), false);
+
+    // Any edit makes the settings custom; a preset marks itself again.
+    await page.click('#setting-magic-enabled');
+    await page.waitForFunction(() => document.body.dataset.preset === 'custom');
+    assert.equal(await page.$eval('#preset-custom', (e) => e.hidden), false);
+    assert.equal(await page.$$eval('#preset-list [aria-pressed="true"]', (e) => e.length), 0);
+    await page.click('#preset-wild');
+    assert.equal(await page.$eval('#preset-wild', (e) => e.getAttribute('aria-pressed')), 'true');
+    assert.equal(await page.$eval('#preset-custom', (e) => e.hidden), true);
+    await h.closePage(session);
+  },
+
+  // Every area switched off: the run is refused in the program's words and
+  // the folder stays as it was.
+  async aRunWithEveryAreaOffIsRefused() {
+    const { session, page, archive } = await pageWithAFolder();
+    for (const id of await page.$$eval('#controls input[data-key$=".enabled"]:checked', (boxes) => boxes.map((b) => b.id)))
+      await page.click('#' + id);
+    await page.waitForFunction(() => document.querySelectorAll('#controls input[data-key$=".enabled"]:checked').length === 0
+      && document.getElementById('settings-string').value !== '' && document.body.dataset.preset === 'custom');
+    const before = await h.folderDigests(page, 'game');
+    const shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, false);
+    assert.equal(shown.error, 'nothing to randomize: every area is off; choose a preset or turn an area on');
+    assert.deepEqual(await h.folderDigests(page, 'game'), before);
+    assert.deepEqual(shown.downloads, []);
+    await h.closePage(session);
+  },
+
+  // The run's own progress lines show in the status line beside Randomize
+  // while the folder's work is done, in the order the program says them.
+  async theStatusLineFollowsTheRun() {
+    const { session, page, archive } = await pageWithAFolder();
+    await page.evaluate(() => {
+      window.seen = [];
+      const status = document.getElementById('run-status');
+      new MutationObserver(() => window.seen.push({ text: status.textContent,
+        busy: document.getElementById('run').getAttribute('aria-busy') === 'true' }))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    const shown = await h.press(page, 'randomize', { backup: true });
+    assert.equal(shown.ok, true, shown.error);
+    const seen = await page.evaluate(() => window.seen);
+    const said = shown.messages.split('\n');
+    // The program's lines shown while the run was busy, each once, in the
+    // order shown (a backup's share done aside): a part of the transcript, in its order.
+    const whileBusy = seen.filter((s) => s.busy).map((s) => s.text.replace(/ \d+ %$/, ''))
+      .filter((text, i, all) => said.includes(text) && text !== all[i - 1]);
+    let at = 0;
+    for (const text of whileBusy) {
+      at = said.indexOf(text, at) + 1;
+      assert.ok(at > 0, `"${text}" shown out of the run's order: ${JSON.stringify(whileBusy)}`);
+    }
+    for (const line of ['Making backup, this might take a while...', 'Randomizing Shops...', 'Writing to GAME.PAC...'])
+      assert.ok(whileBusy.includes(line), `"${line}" was not shown during the run: ${JSON.stringify(seen)}`);
+    assert.equal(seen.at(-1).text, shown.check.replace(/^Check: /, 'Done. Check: '));
+    await h.closePage(session);
+  },
+
+  // "Copied" beside each copy button, with the text on the clipboard; a
+  // clipboard the browser refuses is said there too.
+  async theCopyButtonsSayWhatHappened() {
+    const session = await h.openPage();
+    const { page } = session;
+    await h.allowClipboard(session);
+    await page.click('#copy-string');
+    await page.waitForFunction(() => document.getElementById('copy-string-note').textContent !== '');
+    assert.equal(await page.$eval('#copy-string-note', (e) => e.textContent), 'Copied');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+      await page.$eval('#settings-string', (e) => e.value));
+    await page.click('#copy-link');
+    await page.waitForFunction(() => document.getElementById('copy-link-note').textContent !== '');
+    assert.equal(await page.$eval('#copy-link-note', (e) => e.textContent), 'Copied');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await page.$eval('#share-link', (e) => e.href));
+
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+      document.getElementById('copy-string-note').textContent = '';
+    });
+    await page.click('#copy-string');
+    await page.waitForFunction(() => document.getElementById('copy-string-note').textContent !== '');
+    const refused = await page.$eval('#copy-string-note', (e) => ({ text: e.textContent, shown: e.offsetParent !== null }));
+    assert.deepEqual(refused, { text: 'The browser did not let the page copy: select the text and copy it yourself.',
+      shown: true });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'settings-string');
+    await h.closePage(session);
+  },
+
+  // After a run the report is in no element of the page until "Show the
+  // spoiler" asks for it; then it stands in the page's flow at its full
+  // height (the frame does not scroll). A race run writes no log, report or
+  // spoiler file, offers none, and shows only the Settings, Seed and Check
+  // lines, the native tool's.
+  async theSpoilerWaitsAndARaceHasNone() {
+    const settings = presetSettings('wild');
+    const { session, page, archive } = await pageWithAFolder();
+    await h.setSettings(page, settings, 'kept back');
+    let shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, true, shown.error);
+    const report = (await h.downloaded(page, 'VelmoraWii_kept back-report.html')).toString('utf8');
+    const title = report.match(/<title>([^<]*)<\/title>/)[1];
+    const inPage = () => page.evaluate((text) => ({ frames: document.querySelectorAll('iframe').length,
+      html: document.documentElement.outerHTML.includes(text) }), title);
+    assert.deepEqual(await inPage(), { frames: 0, html: false });
+    await page.click('#show-spoiler');
+    await page.waitForSelector('iframe#report');
+    const frame = await (await page.$('iframe#report')).contentFrame();
+    await frame.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+    await page.waitForFunction(() => document.getElementById('report').getBoundingClientRect().height > 600);
+    const fit = await frame.evaluate(() => ({ scrolls: document.documentElement.scrollHeight > innerHeight + 1,
+      title: document.title }));
+    assert.deepEqual(fit, { scrolls: false, title });
+    assert.equal(await page.$eval('#report', (e, text) => e.srcdoc.startsWith(text), report), true);
+    await page.click('#show-spoiler');
+    assert.equal(await page.$$eval('iframe', (e) => e.length), 0);
+
+    await page.click('#race');
+    const folder = nativeFolder(archive);
+    nativeRun(folder, settings, 'kept back');
+    const expected = nativeRun(folder, settings, 'race', ['--no-log']);
+    await h.setSettings(page, settings, 'race');
+    shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, true, shown.error);
+    assert.equal(shown.messages, expected.split('\n').filter((line) => /^(Settings|Seed|Check): /.test(line)).join('\n'));
+    assert.deepEqual(shown.downloads, []);
+    assert.equal(await page.$eval('#spoiler-row', (e) => e.hidden), true);
+    assert.deepEqual(await h.folderDigests(page, 'game'), h.localDigests(folder, (name) => name.startsWith('VelmoraWii_')));
+
+    // In the downloads way too: the archive and its record, nothing else.
+    await page.click('#use-downloads');
+    await (await page.$('#archive-input')).uploadFile(archive);
+    shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, true, shown.error);
+    assert.deepEqual(shown.downloads, ['GAME.PAC', 'GAME.PAC.velmora']);
+    await h.closePage(session);
+  },
+
+  // The ways of working on files are buttons at the top, each marked when
+  // chosen and switchable back and forth; a press with no file says so
+  // beside that way's file button and puts the focus there.
+  async theWaysOfWorkingSwitchBothWays() {
+    const session = await h.openPage();
+    const { page } = session;
+    const way = () => page.evaluate(() => ({
+      pressed: [...document.querySelectorAll('.ways button[aria-pressed="true"]')].map((b) => b.id),
+      shown: ['folder-mode', 'download-mode', 'patch-mode'].filter((id) => !document.getElementById(id).hidden),
+      status: document.getElementById('files-status').textContent,
+      focused: document.activeElement.id,
+    }));
+    assert.deepEqual(await way(), { pressed: ['use-folder'], shown: ['folder-mode'], status: '', focused: '' });
+    await page.click('#randomize');
+    assert.deepEqual(await way(), { pressed: ['use-folder'], shown: ['folder-mode'],
+      status: 'Choose the game folder first.', focused: 'choose-folder' });
+    await page.click('#use-downloads');
+    await page.click('#randomize');
+    assert.deepEqual(await way(), { pressed: ['use-downloads'], shown: ['download-mode'],
+      status: 'Pick GAME.PAC first.', focused: 'archive-input' });
+    await page.click('#use-patch');
+    assert.deepEqual((await way()).shown, ['patch-mode']);
+    await page.click('#use-folder');
+    assert.deepEqual(await way(), { pressed: ['use-folder'], shown: ['folder-mode'],
+      status: 'Choose the game folder first.', focused: 'use-folder' });
+    assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+
+    // A picked file is said at once, in the downloads way.
+    const archive = h.makeArchive(h.tempFolder());
+    await page.click('#use-downloads');
+    await (await page.$('#archive-input')).uploadFile(archive);
+    await page.waitForFunction(() => /^GAME\.PAC, /.test(document.getElementById('files-status').textContent));
+    assert.match((await way()).status, /^GAME\.PAC, \d+ MB: the game's original tables\.$/);
+    await h.closePage(session);
+
+    // A browser that cannot change a folder opens on the downloads and says why.
+    const other = await h.openPage({ beforeLoad: () => { delete window.showDirectoryPicker; } });
+    assert.deepEqual(await other.page.evaluate(() => ({
+      folderWay: document.getElementById('use-folder').hidden,
+      shown: ['folder-mode', 'download-mode', 'patch-mode'].filter((id) => !document.getElementById(id).hidden),
+      note: document.getElementById('no-folder-here').offsetParent !== null,
+    })), { folderWay: true, shown: ['download-mode'], note: true });
+    await h.closePage(other);
+  },
+
+  // axe-core finds nothing on the page at its start and after a run, with
+  // its result and downloads shown, nor on the report when it is shown.
+  async axeFindsNoViolation() {
+    const session = await h.openPage();
+    const { page } = session;
+    assert.deepEqual(await h.axeViolations(page), [], 'at the start');
+    assert.equal(await h.folderInPage(page, 'game', { 'GAME.PAC': h.makeArchive(h.tempFolder()) }), true);
+    const shown = await h.press(page, 'randomize');
+    assert.equal(shown.ok, true, shown.error);
+    assert.deepEqual(await h.axeViolations(page), [], 'after a run');
+    await page.click('#show-spoiler');
+    await page.waitForSelector('iframe#report');
+    assert.deepEqual(await h.axeViolations(page), [], 'with the spoiler shown');
+    const report = await (await page.$('iframe#report')).contentFrame();
+    await report.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+    assert.deepEqual(await h.axeViolations(report), [], 'on the report');
+    await h.closePage(session);
+  },
+
+  // The page is light and its form is there at the first paint: at most
+  // 900 KB; the form drawn before the first frame, with no layout shift
+  // after; no worker until the program is needed, and the module's texts
+  // let go once the worker has them.
+  async theFormIsThereAtTheFirstPaint() {
+    assert.ok(fs.statSync(h.paths.page()).size <= 900 * 1024, `the page is ${fs.statSync(h.paths.page()).size} bytes`);
+    for (const viewport of [{ width: 1366, height: 768 }, PHONE]) {
+      const session = await h.openPage({ viewport, beforeLoad: () => {
+        window.firstFrame = new Promise((resolve) => requestAnimationFrame(() =>
+          resolve(document.querySelectorAll('#controls input').length)));
+        window.shifts = 0;
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.shifts += entry.value;
+        }).observe({ type: 'layout-shift', buffered: true });
+      } });
+      const { page } = session;
+      assert.ok(await page.evaluate(() => window.firstFrame) > 20, 'the form was not drawn at the first frame');
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const shifts = await page.evaluate(() => window.shifts);
+      assert.ok(shifts < 0.1, `layout shift ${shifts} at ${viewport.width}`);
+      // Only looked at, the page holds the module once, as the text it came in,
+      // and starts no worker; once the program is needed, it lets go of it.
+      assert.deepEqual(await page.$$eval('#velmora-module, #velmora-worker', (e) => e.length), 2);
+      assert.equal(await page.$eval('#seed', (e) => e.value), '');
+      await page.click('#new-seed');
+      await page.waitForFunction(() => document.getElementById('seed').value !== '');
+      assert.deepEqual(await page.$$eval('#velmora-module, #velmora-worker', (e) => e.length), 0);
+      await h.closePage(session);
+    }
+  },
+
+  // At 1366x768 Randomize is in view after any preset; on a phone the page
+  // has no sideways scroll and the report spans the page's width. The
+  // README's pictures are these screens (VELMORA_SCREENSHOTS names the
+  // folder to write them to; tests/web/screenshots.cjs sets it to docs/).
+  async theLayoutFitsADesktopAndAPhone() {
+    const pictures = process.env.VELMORA_SCREENSHOTS || h.tempFolder();
+    const desktop = await h.openPage({ viewport: { width: 1366, height: 768 } });
+    for (const preset of ['wild', 'shops-and-drops', 'gentle']) {
+      await desktop.page.click('#preset-' + preset);
+      const box = await desktop.page.$eval('#randomize', (e) => e.getBoundingClientRect().toJSON());
+      assert.ok(box.top >= 0 && box.bottom <= 768, `Randomize at ${box.top}-${box.bottom} after ${preset}`);
+    }
+    await h.setSeed(desktop.page, 'button-copper-17');
+    await desktop.page.screenshot({ path: path.join(pictures, 'page-settings.png') });
+    await h.closePage(desktop);
+
+    const { session: phone, page } = await pageWithAFolder({ viewport: PHONE });
+    await h.setSeed(page, 'button-copper-17');
+    const shown = await h.press(page, 'randomize', { backup: true });
+    assert.equal(shown.ok, true, shown.error);
+    await page.click('#show-spoiler');
+    await page.waitForFunction(() => document.getElementById('report') &&
+      document.getElementById('report').getBoundingClientRect().height > 915);
+    const layout = await page.evaluate(() => ({
+      sideways: document.documentElement.scrollWidth > innerWidth,
+      report: document.getElementById('report').getBoundingClientRect().width,
+      width: innerWidth,
+    }));
+    assert.deepEqual(layout, { sideways: false, report: layout.width, width: 412 });
+    await page.$eval('#result', (result) => result.scrollIntoView());
+    await page.screenshot({ path: path.join(pictures, 'page-result.png') });
+    await h.closePage(phone);
   },
 };
 

@@ -1,27 +1,14 @@
-// Redraws the README's pictures of the web page: the settings, and the page
-// after a run on a synthetic archive. `node tests/web/screenshots.cjs` with
-// VELMORA_PAGE, VELMORA_TOOL and VELMORA_MAKER set as for the page's tests.
+// Redraws the README's pictures of the web page, as the page's layout test
+// takes them: the page at 1366x768 after choosing a preset
+// (docs/page-settings.png), and on a phone's screen, 412x915, after a run on
+// a synthetic archive (docs/page-result.png). `node tests/web/screenshots.cjs`
+// with VELMORA_PAGE, VELMORA_TOOL and VELMORA_MAKER set as for the page's tests.
 'use strict';
 
+const { execFileSync } = require('node:child_process');
 const path = require('node:path');
-const h = require('./harness.cjs');
 
-(async () => {
-  const docs = path.join(__dirname, '..', '..', 'docs');
-  const archive = h.makeArchive(h.tempFolder());
-  const session = await h.openPage({ viewport: { width: 1000, height: 1100 } });
-  const { page } = session;
-  await page.click('#preset-gentle');
-  await page.$eval('#seed', (input) => { input.value = 'button-copper-17'; input.dispatchEvent(new Event('input')); });
-  await page.screenshot({ path: path.join(docs, 'page-settings.png') });
-  await h.folderInPage(page, 'game', { 'GAME.PAC': archive });
-  const shown = await h.press(page, 'randomize', { backup: true });
-  if (!shown.ok) throw new Error(shown.error);
-  const result = await page.$('#result');
-  await result.scrollIntoView();
-  await page.screenshot({ path: path.join(docs, 'page-result.png') });
-  await h.closePage(session);
-})().catch((error) => {
-  console.error(error);
-  process.exit(1);
+execFileSync(process.execPath, [path.join(__dirname, 'page_test.cjs'), 'theLayoutFitsADesktopAndAPhone'], {
+  env: { ...process.env, VELMORA_SCREENSHOTS: path.join(__dirname, '..', '..', 'docs') },
+  stdio: 'inherit',
 });

@@ -1,130 +1,269 @@
-// The page's own script: it draws the form from what the program describes,
-// keeps the settings string, the seed and the share link in step with it,
-// and hands the player's files to the worker. Every rule (keys, labels,
-// ranges, the settings string, the runs) is the program's, in the worker.
+// The page's own script: it draws the form from what the program describes
+// (put into the page when it was built, so the form is there at the first
+// paint), keeps the settings string, the seed and the share link in step
+// with it, says what the chosen files hold, and hands them to the worker.
+// Every rule (keys, labels, ranges, the settings string, the runs and their
+// words) is the program's, in the worker.
 'use strict';
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const state = { controls: [], folder: null, picked: null, settings: '', patch: false, archive: '' };
+  const described = JSON.parse($('velmora-description').textContent);
+  const state = {
+    way: 'folder', folder: null, settings: '', archive: described.archive, busy: false,
+    status: { folder: null, downloads: null, patch: null },  // what each way's files hold
+    report: null, frame: null,
+  };
 
-  // --- The worker, made from the module and worker scripts in this page, so
-  // the page works from a file:// address as from any host.
-  const source = $('velmora-module').textContent + '\n' + $('velmora-worker').textContent;
-  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  // --- The worker. Its script and the module's compressed WebAssembly
+  // follow this script in the page; the WebAssembly goes to the worker as one
+  // buffer (moved, not copied), and the page lets go of both texts. It is
+  // started when the program is first needed, or as the player first
+  // reaches for the page: a page only looked at holds no program.
+  let worker = null;
   let nextId = 1;
   const waiting = new Map();
-  worker.onmessage = (event) => {
-    const done = waiting.get(event.data.id);
-    waiting.delete(event.data.id);
-    done(event.data.result);
-  };
-  const ask = (request) => new Promise((resolve) => {
-    request.id = nextId++;
-    waiting.set(request.id, resolve);
-    worker.postMessage(request);
+  let workerStarted;
+  let workerFailed;
+  const workerReady = new Promise((resolve, reject) => {
+    workerStarted = resolve;
+    workerFailed = reject;
   });
+
+  // The browser's own decoder where it has one: atob's string of the whole
+  // module, read into bytes, leaves megabytes of heap behind.
+  function fromBase64(text) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  function startWorker() {
+    const script = $('velmora-worker');
+    const module = $('velmora-module');
+    const url = URL.createObjectURL(new Blob([script.textContent], { type: 'text/javascript' }));
+    worker = new Worker(url);
+    const gzipped = fromBase64(module.textContent);
+    script.remove();
+    module.remove();
+    worker.onmessage = (event) => {
+      const { id, result, progress } = event.data;
+      const entry = waiting.get(id);
+      if (progress !== undefined) {
+        if (entry && entry.onProgress) entry.onProgress(progress, event.data.fraction);
+        return;
+      }
+      waiting.delete(id);
+      entry.resolve(result);
+    };
+    worker.postMessage({ id: 0, call: 'module', gzipped }, [gzipped.buffer]);
+    waiting.set(0, { resolve: (failed) => {
+      URL.revokeObjectURL(url);
+      if (failed) workerFailed(new Error(failed.error));
+      else workerStarted();
+    } });
+  }
+
+  function ensureWorker() {
+    if (worker) return;
+    startWorker();
+    // A seed to show and share, unless the player or the link gave one by then.
+    workerReady.then(async () => {
+      if ($('seed').value) return;
+      const { seed } = await ask({ call: 'seed' });
+      if (!$('seed').value) {
+        $('seed').value = seed;
+        updateLink();
+      }
+    }, (error) => setRunStatus(String(error && error.message || error), true));
+  }
+
+  async function ask(request, onProgress) {
+    ensureWorker();
+    await workerReady;
+    return new Promise((resolve) => {
+      request.id = nextId++;
+      waiting.set(request.id, { resolve, onProgress });
+      worker.postMessage(request);
+    });
+  }
 
   // --- The form.
   function inputId(key) { return 'setting-' + key.replace(/[^a-z0-9]/gi, '-'); }
+  const formInputs = () => [...$('controls').querySelectorAll('input')];
 
+  function element(tag, properties = {}, ...children) {
+    const made = Object.assign(document.createElement(tag), properties);
+    made.append(...children);
+    return made;
+  }
+
+  // Each area a box: its switch, and its follow-ups folded below it, shown
+  // only while the area is on.
   function drawControls(controls) {
-    const holder = $('controls');
     const areas = new Map();
     for (const control of controls) {
-      const area = control.area || 'general';
+      const area = control.area || 'other';
       if (!areas.has(area)) {
-        const fieldset = document.createElement('fieldset');
-        const legend = document.createElement('legend');
-        legend.textContent = control.area_title || 'Other';
-        fieldset.append(legend);
-        fieldset.dataset.area = area;
-        holder.append(fieldset);
-        areas.set(area, fieldset);
+        const box = element('fieldset', { className: 'area' }, element('legend', {}, control.area_title || 'Other'));
+        box.dataset.area = area;
+        $('controls').append(box);
+        areas.set(area, { box, more: null });
       }
-      const row = document.createElement('div');
-      row.className = 'control ' + (control.kind === 'switch' ? 'switch' : 'number');
-      const input = document.createElement('input');
-      input.id = inputId(control.key);
+      const place = areas.get(area);
+      const id = inputId(control.key);
+      const input = element('input', { id });
       input.dataset.key = control.key;
-      const label = document.createElement('label');
-      label.htmlFor = input.id;
-      label.textContent = control.label;
-      const hint = document.createElement('span');
-      hint.className = 'hint';
-      hint.id = input.id + '-hint';
-      hint.textContent = control.hint;
+      const label = element('label', { htmlFor: id }, control.label);
+      const hint = element('span', { className: 'hint', id: id + '-hint' }, control.hint);
+      const message = element('span', { className: 'message', id: id + '-message' });
+      message.setAttribute('aria-live', 'polite');
+      const row = element('div', { className: 'control ' + (control.kind === 'switch' ? 'switch' : 'number') });
       if (control.kind === 'switch') {
         input.type = 'checkbox';
-        input.setAttribute('aria-describedby', hint.id);
-        row.append(input, ' ', label, hint);
+        input.setAttribute('aria-describedby', message.id + ' ' + hint.id);
+        row.append(input, ' ', label, hint, message);
       } else {
         input.type = 'text';
         input.inputMode = control.kind === 'whole' ? 'numeric' : 'decimal';
-        const range = document.createElement('span');
-        range.className = 'range';
-        range.id = input.id + '-range';
-        range.textContent = control.lowest + ' to ' + control.highest + (control.kind === 'whole' ? ', a whole number' : '');
-        input.setAttribute('aria-describedby', range.id + ' ' + hint.id);
-        row.append(label, input, range, hint);
+        input.dataset.lowest = control.lowest;
+        input.dataset.highest = control.highest;
+        const range = element('span', { className: 'range', id: id + '-range' },
+          control.lowest + ' to ' + control.highest + (control.kind === 'whole' ? ', a whole number' : ''));
+        input.setAttribute('aria-describedby', message.id + ' ' + range.id + ' ' + hint.id);
+        row.append(label, input, range, hint, message);
       }
-      input.addEventListener('change', formChanged);
-      areas.get(area).append(row);
+      input.addEventListener('change', () => {
+        setMessage(input, '', false);
+        if (control.key.endsWith('.enabled') && input.checked) {
+          const more = place.box.querySelector('details');
+          if (more) more.open = true;
+        }
+        formChanged();
+      });
+      if (!place.box.querySelector('.control')) {  // the area's switch comes first
+        place.box.append(row);
+      } else {
+        if (!place.more) {
+          place.more = element('details', {}, element('summary', {}, 'More ' + (control.area_title || 'other') +
+            ' settings'));
+          place.box.append(place.more);
+        }
+        place.more.append(row);
+      }
     }
   }
 
+  // A message in the field's own box, which is unfolded to show it.
+  function setMessage(input, text, problem) {
+    const message = $(input.id + '-message');
+    const folded = input.closest('details');
+    if (text && folded) folded.open = true;
+    message.textContent = text;
+    message.classList.toggle('problem', problem);
+    if (problem) input.setAttribute('aria-invalid', 'true');
+    else input.removeAttribute('aria-invalid');
+  }
+
   function setValues(values) {
-    for (const input of $('controls').querySelectorAll('input')) {
+    for (const input of formInputs()) {
       const value = values[input.dataset.key];
       if (input.type === 'checkbox') input.checked = value === 'true';
       else input.value = value;
-      input.removeAttribute('aria-invalid');
+      setMessage(input, '', false);
     }
     followAreaSwitches();
   }
 
   // An area's follow-ups count only when the area is on.
   function followAreaSwitches() {
-    for (const fieldset of $('controls').querySelectorAll('fieldset')) {
-      const enabled = fieldset.querySelector('input[data-key$=".enabled"]');
+    for (const box of $('controls').querySelectorAll('fieldset')) {
+      const enabled = box.querySelector('input[data-key$=".enabled"]');
       if (!enabled) continue;
-      for (const input of fieldset.querySelectorAll('input'))
-        if (input !== enabled) input.disabled = !enabled.checked;
+      box.classList.toggle('on', enabled.checked);
+      const more = box.querySelector('details');
+      if (more) more.hidden = !enabled.checked;
     }
   }
 
   function formLines() {
-    return [...$('controls').querySelectorAll('input')].map((input) =>
+    return formInputs().map((input) =>
       input.dataset.key + '=' + (input.type === 'checkbox' ? String(input.checked) : input.value)).join('\n');
+  }
+
+  function setSettingsString(settings) {
+    state.settings = settings;
+    if (settings) $('settings-string').value = settings;
+    $('settings-string').removeAttribute('aria-invalid');
+    $('settings-error').textContent = '';
+    markPreset();
+    updateLink();
+  }
+
+  // The preset whose string the settings are is marked; any other settings are custom.
+  function markPreset() {
+    let chosen = null;
+    for (const preset of described.presets) {
+      const pressed = state.settings !== '' && preset.settings === state.settings;
+      $('preset-' + preset.name).setAttribute('aria-pressed', String(pressed));
+      if (pressed) chosen = preset;
+    }
+    $('preset-custom').hidden = chosen !== null;
+    document.body.dataset.preset = chosen ? chosen.name : 'custom';
   }
 
   async function formChanged() {
     followAreaSwitches();
     const answer = await ask({ call: 'fromControls', lines: formLines() });
-    for (const input of $('controls').querySelectorAll('input')) input.removeAttribute('aria-invalid');
+    for (const input of formInputs())
+      if (input.getAttribute('aria-invalid') === 'true') setMessage(input, '', false);
     if (answer.error) {
-      $('settings-error').textContent = answer.error;
       const input = answer.key && $(inputId(answer.key));
-      if (input) input.setAttribute('aria-invalid', 'true');
+      if (input) setMessage(input, answer.error, true);
+      else $('settings-error').textContent = answer.error;
       state.settings = '';
+      markPreset();
       return;
     }
-    $('settings-error').textContent = '';
-    state.settings = answer.settings;
-    $('settings-string').value = answer.settings;
-    updateLink();
+    // A number outside its range is set to the range's end, as the run takes it.
+    for (const [key, value] of Object.entries(answer.clamped)) {
+      const input = $(inputId(key));
+      const given = input.value;
+      input.value = value;
+      setMessage(input, `${given} is outside ${input.dataset.lowest} to ${input.dataset.highest}: ` +
+        `set to ${value}, as the run takes it.`, false);
+    }
+    setSettingsString(answer.settings);
   }
 
   async function applySettings(settings) {
     const answer = await ask({ call: 'toControls', settings });
     if (answer.error) {
       $('settings-error').textContent = answer.error;
+      $('settings-string').setAttribute('aria-invalid', 'true');
       return false;
     }
-    $('settings-error').textContent = '';
     setValues(answer.values);
     await formChanged();
     return true;
+  }
+
+  function usePreset(preset) {
+    setValues(preset.values);
+    setSettingsString(preset.settings);
+  }
+
+  function drawPresets() {
+    for (const preset of described.presets) {
+      const button = element('button', { type: 'button', id: 'preset-' + preset.name }, preset.name);
+      const description = element('span', { className: 'hint', id: button.id + '-description' }, preset.description);
+      button.setAttribute('aria-describedby', description.id);
+      button.setAttribute('aria-pressed', 'false');
+      button.addEventListener('click', () => usePreset(preset));
+      $('preset-list').append(element('li', {}, button, description));
+    }
   }
 
   // --- The share link: the page's address, then "#", the settings string and the seed.
@@ -140,37 +279,63 @@
   async function fillFromLink() {
     const given = new URLSearchParams(location.hash.slice(1));
     if (given.has('seed')) $('seed').value = given.get('seed');
-    if (given.has('settings')) return applySettings(given.get('settings'));
-    return false;
+    if (given.has('settings')) await applySettings(given.get('settings'));
+    updateLink();
   }
 
-  // --- The files.
-  const inPlace = typeof window.showDirectoryPicker === 'function';
-
-  function showMode(folderMode) {
-    state.patch = false;
-    $('patch-mode').hidden = true;
-    $('folder-mode').hidden = !folderMode;
-    $('download-mode').hidden = folderMode;
-    $('folder-options').hidden = false;
-    $('restore').hidden = $('check').hidden = false;
-    $('backup').closest('label').hidden = !folderMode;
+  // "Copied" beside the button, or why not: a browser may refuse the clipboard.
+  async function copy(text, noteId, field) {
+    const note = $(noteId);
+    note.classList.remove('error');
+    try {
+      if (!navigator.clipboard) throw new Error('no clipboard');
+      await navigator.clipboard.writeText(text);
+      note.textContent = 'Copied';
+    } catch (error) {
+      note.classList.add('error');
+      note.textContent = 'The browser did not let the page copy: select the text and copy it yourself.';
+      if (field) field.select();
+    }
   }
 
-  // The third way, in every browser: the picked files are only read, and
-  // the run comes back as one zip to play from.
-  function showPatchMode() {
-    state.patch = true;
-    state.folder = null;
-    $('folder-mode').hidden = $('download-mode').hidden = true;
-    $('patch-mode').hidden = false;
-    $('folder-options').hidden = true;
-    $('restore').hidden = $('check').hidden = true;
+  // --- The files: three ways, each its own panel and its own status line.
+  const prefixes = { downloads: '', patch: 'patch-' };
+
+  function showStatus() {
+    const status = state.status[state.way];
+    $('files-status').textContent = status ? status.text : '';
+    $('files-status').classList.toggle('problem', Boolean(status && status.problem));
+  }
+
+  function setStatus(way, text, problem) {
+    state.status[way] = text ? { text, problem } : null;
+    if (state.way === way) showStatus();
+  }
+
+  function showWay(way) {
+    state.way = way;
+    for (const [id, name] of [['use-folder', 'folder'], ['use-downloads', 'downloads'], ['use-patch', 'patch']])
+      $(id).setAttribute('aria-pressed', String(name === way));
+    $('folder-mode').hidden = way !== 'folder';
+    $('download-mode').hidden = way !== 'downloads';
+    $('patch-mode').hidden = way !== 'patch';
+    $('backup-option').hidden = way !== 'folder';
+    $('dry-run-option').hidden = way === 'patch';
+    $('restore').hidden = $('check').hidden = way === 'patch';
+    showStatus();
+  }
+
+  // What the folder's or the picked archive holds, beside the file buttons;
+  // for a folder whose archive has neither a record nor a backup, the backup
+  // box is ticked, as the first run on a game's files should make one.
+  async function inspect(way, request) {
+    const answer = await ask(Object.assign({ call: 'inspect', archive: state.archive }, request));
+    setStatus(way, answer.ok ? answer.holds : answer.error, !answer.ok);
+    if (way === 'folder' && answer.ok) $('backup').checked = !answer.record && !answer.backup;
+    return answer;
   }
 
   async function useFolder(folder) {
-    state.folder = folder;
-    state.picked = null;
     let archive = null;
     try {
       archive = await folder.getFileHandle(state.archive);
@@ -179,13 +344,13 @@
     }
     if (!archive) {
       state.folder = null;
-      $('files-status').textContent = '';
-      showError('the folder ' + folder.name + ' holds no ' + state.archive +
-        '; choose the folder of the game\'s files that holds it');
+      setStatus('folder', 'The folder ' + folder.name + ' holds no ' + state.archive +
+        '; choose the folder of the game\'s files that holds it.', true);
       return false;
     }
-    $('files-status').textContent = 'Folder ' + folder.name + ': ' + state.archive + ' found.';
-    clearError();
+    state.folder = folder;
+    setStatus('folder', 'Folder ' + folder.name + ': reading ' + state.archive + '…', false);
+    await inspect('folder', { folder });
     return true;
   }
 
@@ -193,154 +358,198 @@
     try {
       await useFolder(await window.showDirectoryPicker({ id: 'velmora-game', mode: 'readwrite' }));
     } catch (error) {
-      if (error.name !== 'AbortError') showError(error.message);
+      if (error.name !== 'AbortError') setStatus('folder', error.message, true);
     }
   }
 
-  function pickedFiles() {
-    const prefix = state.patch ? 'patch-' : '';
-    const archive = $(prefix + 'archive-input').files[0];
+  function pickedFiles(way) {
+    const archive = $(prefixes[way] + 'archive-input').files[0];
     if (!archive) return null;
-    return { archive, record: $(prefix + 'record-input').files[0] || null };
+    return { archive, record: $(prefixes[way] + 'record-input').files[0] || null };
+  }
+
+  function inspectPicked(way) {
+    const picked = pickedFiles(way);
+    if (!picked) return setStatus(way, '', false);
+    return inspect(way, { picked, archive: picked.archive.name });
   }
 
   // --- Runs.
-  function showError(message) {
-    $('result').hidden = false;
-    $('error').textContent = message;
-  }
-
-  function clearError() { $('error').textContent = ''; }
-
-  function download(name, blob) {
-    const item = document.createElement('li');
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    link.textContent = 'Download ' + name;
-    item.append(link);
-    $('downloads').append(item);
-  }
-
   function setBusy(busy) {
-    for (const id of ['randomize', 'restore', 'check', 'choose-folder'])
-      if ($(id)) $(id).disabled = busy;
-    document.body.setAttribute('aria-busy', busy ? 'true' : 'false');
+    state.busy = busy;
+    for (const id of ['randomize', 'restore', 'check', 'choose-folder', 'use-folder', 'use-downloads', 'use-patch'])
+      $(id).disabled = busy;
+    $('run').setAttribute('aria-busy', String(busy));
+  }
+
+  function setRunStatus(text, problem) {
+    $('run-status').textContent = text;
+    $('run-status').classList.toggle('problem', problem);
+  }
+
+  // What a run needs first, said where the player must act.
+  function missing(call) {
+    if (state.way === 'folder' && !state.folder) {
+      setStatus('folder', 'Choose the game folder first.', true);
+      $('choose-folder').focus();
+      return true;
+    }
+    if (state.way !== 'folder' && !pickedFiles(state.way)) {
+      setStatus(state.way, 'Pick ' + state.archive + ' first.', true);
+      $(prefixes[state.way] + 'archive-input').focus();
+      return true;
+    }
+    if (call === 'run' && !state.settings) {
+      const marked = $('settings').querySelector('[aria-invalid="true"]');
+      setRunStatus('A setting is not right: put it right first.', true);
+      if (marked) marked.focus();
+      return true;
+    }
+    return false;
   }
 
   async function runCall(call) {
-    const request = { call, archive: state.archive };
-    if (state.folder) {
+    if (state.busy || missing(call)) return;
+    const request = { call, archive: state.archive, race: $('race').checked };
+    if (state.way === 'folder') {
       request.folder = state.folder;
     } else {
-      request.picked = pickedFiles();
-      if (!request.picked) {
-        showError(inPlace && !state.patch ? 'choose the game folder first' : 'pick ' + state.archive + ' first');
-        return;
-      }
+      request.picked = pickedFiles(state.way);
       request.archive = request.picked.archive.name;
     }
-    if (call === 'run' && state.patch) {
-      request.call = call = 'patch';
+    if (call === 'run' && state.way === 'patch') {
+      request.call = 'patch';
       Object.assign(request, { gameId: $('game-id').value.trim(), discPath: $('disc-path').value.trim() });
     }
-    if (call === 'run' || call === 'patch') {
-      if (!state.settings) {
-        showError($('settings-error').textContent || 'the settings are not complete');
-        return;
-      }
+    if (call === 'run') {
       Object.assign(request, { settings: state.settings, seed: $('seed').value,
-        backup: !request.picked && $('backup').checked, dryRun: $('dry-run').checked });
+        backup: state.way === 'folder' && $('backup').checked, dryRun: state.way !== 'patch' && $('dry-run').checked });
     }
     setBusy(true);
-    $('downloads').replaceChildren();
-    $('report').hidden = true;
-    $('check-code').textContent = '';
-    $('messages').textContent = '';
-    clearError();
-    $('result').hidden = false;
-    const result = await ask(request);
+    setRunStatus('Starting…', false);
+    let shown = '';
+    const result = await ask(request, (line, fraction) => {
+      shown = line;
+      setRunStatus(fraction === undefined ? line : `${line} ${Math.floor(fraction * 100)} %`, false);
+    });
+    if (result.ok) setRunStatus(result.check ? 'Done. Check: ' + result.check : shown, false);
+    else setRunStatus('Stopped: ' + result.error, true);
+    showResult(result, request.race);
+    if (state.way === 'folder' && state.folder) await inspect('folder', { folder: state.folder });
     setBusy(false);
-    showResult(result);
+    document.body.dataset.lastRun = result.ok ? 'ok' : 'failed';
   }
 
-  function showResult(result) {
-    const lines = (result.lines || []).concat((result.warnings || []).map((line) => 'warning: ' + line));
+  function download(name, blob) {
+    const link = element('a', { href: URL.createObjectURL(blob), download: name }, 'Download ' + name);
+    $('downloads').append(element('li', {}, link));
+  }
+
+  // The transcript and the Settings, Seed and Check lines; in a race those
+  // three lines alone. The report waits for "Show the spoiler".
+  function showResult(result, race) {
+    for (const link of $('downloads').querySelectorAll('a')) URL.revokeObjectURL(link.href);
+    $('downloads').replaceChildren();
+    hideSpoiler();
+    state.report = null;
+    const said = result.lines || [];
+    const lines = (race && result.ok ? said.slice(result.summaryFrom) : said)
+      .concat((result.warnings || []).map((line) => 'warning: ' + line));
     $('messages').textContent = lines.join('\n');
     $('messages').hidden = lines.length === 0;
-    if (!result.ok) {
-      $('error').textContent = result.error;
-      document.body.dataset.lastRun = 'failed';
-      return;
+    $('error').textContent = result.ok ? '' : result.error;
+    $('check-code').textContent = result.ok && result.check ? 'Check: ' + result.check : '';
+    if (result.ok) {
+      for (const file of result.files || []) download(file.name, file.blob);
+      if (result.report) {
+        state.report = new Blob([result.report], { type: 'text/html' });
+        if (!result.zip) {  // else the log and the reports are in the zip
+          download(result.logName, new Blob([result.log], { type: 'text/plain' }));
+          download(result.reportName, state.report);
+          download(result.spoilerName, new Blob([result.spoiler], { type: 'application/json' }));
+        }
+      }
     }
-    if (result.check) $('check-code').textContent = 'Check: ' + result.check;
-    for (const file of result.files || []) download(file.name, file.blob);
-    if (result.report && result.zip) {  // the log and the reports are in the zip
-      $('report').srcdoc = result.report;
-      $('report').hidden = false;
-    } else if (result.report) {
-      download(result.logName, new Blob([result.log], { type: 'text/plain' }));
-      download(result.reportName, new Blob([result.report], { type: 'text/html' }));
-      download(result.spoilerName, new Blob([result.spoiler], { type: 'application/json' }));
-      $('report').srcdoc = result.report;
-      $('report').hidden = false;
-    }
-    document.body.dataset.lastRun = 'ok';
+    $('spoiler-row').hidden = !state.report;
+    $('result').hidden = false;
+    $('result').scrollIntoView({ block: 'start' });
+    $('result-title').focus({ preventScroll: true });
   }
 
-  // --- Start.
-  async function start() {
-    const described = await ask({ call: 'describe' });
-    state.controls = described.controls;
-    state.archive = described.archive;
-    drawControls(described.controls);
-    const list = $('preset-list');
-    for (const preset of described.presets) {
-      const item = document.createElement('li');
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = preset.name;
-      button.id = 'preset-' + preset.name;
-      button.setAttribute('aria-describedby', button.id + '-description');
-      button.addEventListener('click', () => applySettings(preset.settings));
-      const description = document.createElement('span');
-      description.id = button.id + '-description';
-      description.textContent = preset.description;
-      item.append(button, description);
-      list.append(item);
-    }
-    setValues(Object.fromEntries(described.controls.map((c) => [c.key, c.default])));
-    if (!(await fillFromLink())) await formChanged();
-    if (!$('seed').value) $('seed').value = (await ask({ call: 'seed' })).seed;
-    updateLink();
+  // The report in the page's flow at its full height: the frame's own script
+  // (added here) says how tall its page is.
+  const MEASURE = '<script>addEventListener("load", () => { const say = () => parent.postMessage(' +
+    '{ velmoraReportHeight: document.documentElement.getBoundingClientRect().height }, "*"); ' +
+    'new ResizeObserver(say).observe(document.documentElement); say(); });</' + 'script>';
 
-    showMode(inPlace);
-    $('choose-folder').addEventListener('click', chooseFolder);
-    $('use-downloads').addEventListener('click', () => { state.folder = null; showMode(false); });
-    $('use-patch').addEventListener('click', showPatchMode);
-    $('use-patch-instead').addEventListener('click', showPatchMode);
-    $('leave-patch').addEventListener('click', () => showMode(inPlace));
-    $('apply-string').addEventListener('click', () => applySettings($('settings-string').value));
-    $('settings-string').addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') applySettings($('settings-string').value);
-    });
-    $('copy-string').addEventListener('click', () => navigator.clipboard.writeText(state.settings).catch(() => {}));
-    $('copy-link').addEventListener('click', () => navigator.clipboard.writeText($('share-link').href).catch(() => {}));
-    $('new-seed').addEventListener('click', async () => { $('seed').value = (await ask({ call: 'seed' })).seed; updateLink(); });
-    $('seed').addEventListener('input', updateLink);
-    $('randomize').addEventListener('click', () => runCall('run'));
-    $('restore').addEventListener('click', () => runCall('restore'));
-    $('check').addEventListener('click', () => runCall('check'));
-    window.addEventListener('hashchange', fillFromLink);
-    document.body.dataset.ready = 'yes';
+  async function showSpoiler() {
+    if (state.frame) return hideSpoiler();
+    const frame = element('iframe', { id: 'report', title: 'The report of the run' });
+    frame.setAttribute('sandbox', 'allow-scripts');
+    frame.srcdoc = (await state.report.text()) + MEASURE;
+    state.frame = frame;
+    $('report-place').append(frame);
+    $('show-spoiler').textContent = 'Hide the spoiler';
+    $('show-spoiler').setAttribute('aria-expanded', 'true');
   }
+
+  function hideSpoiler() {
+    if (state.frame) state.frame.remove();
+    state.frame = null;
+    $('show-spoiler').textContent = 'Show the spoiler';
+    $('show-spoiler').setAttribute('aria-expanded', 'false');
+  }
+
+  window.addEventListener('message', (event) => {
+    if (state.frame && event.source === state.frame.contentWindow && event.data &&
+        typeof event.data.velmoraReportHeight === 'number')
+      state.frame.style.height = Math.ceil(event.data.velmoraReportHeight) + 'px';
+  });
+
+  // --- Start: the form at once, from the description; the program when its
+  // script has been read.
+  drawPresets();
+  drawControls(described.controls);
+  // The program lists its gentlest preset first: a first press randomizes.
+  usePreset(described.presets[0]);
+  showWay(typeof window.showDirectoryPicker === 'function' ? 'folder' : 'downloads');
+  $('use-folder').hidden = typeof window.showDirectoryPicker !== 'function';
+  $('no-folder-here').hidden = !$('use-folder').hidden;
+
+  $('use-folder').addEventListener('click', () => showWay('folder'));
+  $('use-downloads').addEventListener('click', () => showWay('downloads'));
+  $('use-patch').addEventListener('click', () => showWay('patch'));
+  $('choose-folder').addEventListener('click', chooseFolder);
+  for (const way of ['downloads', 'patch'])
+    for (const input of ['archive-input', 'record-input'])
+      $(prefixes[way] + input).addEventListener('change', () => inspectPicked(way));
+  $('apply-string').addEventListener('click', () => applySettings($('settings-string').value));
+  $('settings-string').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') applySettings($('settings-string').value);
+  });
+  $('copy-string').addEventListener('click', () => copy(state.settings, 'copy-string-note', $('settings-string')));
+  $('copy-link').addEventListener('click', () => copy($('share-link').href, 'copy-link-note', null));
+  $('new-seed').addEventListener('click', async () => { $('seed').value = (await ask({ call: 'seed' })).seed; updateLink(); });
+  $('seed').addEventListener('input', updateLink);
+  $('randomize').addEventListener('click', () => runCall('run'));
+  $('restore').addEventListener('click', () => runCall('restore'));
+  $('check').addEventListener('click', () => runCall('check'));
+  $('show-spoiler').addEventListener('click', showSpoiler);
+  window.addEventListener('hashchange', fillFromLink);
 
   // For the page's tests: a folder of the origin's private file system
   // stands for a picked one (it gives the same handles).
   window.velmoraUseFolder = useFolder;
 
-  start().catch((error) => {
+  async function start() {
+    for (const reach of ['pointerdown', 'keydown', 'focusin'])
+      document.addEventListener(reach, ensureWorker, { once: true, capture: true });
+    await fillFromLink();
+    document.body.dataset.ready = 'yes';
+  }
+
+  document.addEventListener('DOMContentLoaded', () => start().catch((error) => {
     document.body.dataset.ready = 'failed';
-    showError(String(error && error.message || error));
-  });
+    setRunStatus(String(error && error.message || error), true);
+  }));
 }());

@@ -1,11 +1,19 @@
 // The page's worker: it holds the compiled program (createVelmora, defined
-// just before this script in the same worker), hands it the folder, calls
-// it, and carries out on the real files the steps the run noted, in their
-// order. It decides nothing about the game or the files: every rule is the
-// program's.
+// just before this script in the same worker, its WebAssembly handed over by
+// the page), hands it the folder, calls it, and carries out on the real files
+// the steps the run noted, in their order, saying the run's lines to the page
+// as the work reaches them. It decides nothing about the game or the files:
+// every rule is the program's.
 'use strict';
 
-const velmora = createVelmora();
+let velmora = null;
+
+// The page's first message: the module's WebAssembly, gzip-compressed.
+async function load(gzipped) {
+  const stream = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
+  velmora = createVelmora({ wasmBinary: new Uint8Array(await new Response(stream).arrayBuffer()) });
+  await velmora;
+}
 
 async function program() {
   return velmora;
@@ -71,7 +79,7 @@ async function rename(folder, from, to) {
 // writes go to a writable that keeps the file's data; the browser shows them
 // in the file only when it closes, at the step that flushes or closes it,
 // so a tab closed in between leaves the file as it was.
-async function carryOut(folder, steps) {
+async function carryOut(folder, steps, reached) {
   const writables = new Map();
   const writable = async (name) => {
     if (!writables.has(name)) {
@@ -98,7 +106,8 @@ async function carryOut(folder, steps) {
     error.beforeFirstStep = true;
     throw error;
   }
-  for (const step of steps) {
+  for (const [index, step] of steps.entries()) {
+    reached(index);
     switch (step.op) {
       case 'create':
         await folder.getFileHandle(step.name, { create: true });
@@ -119,6 +128,7 @@ async function carryOut(folder, steps) {
           if (done) break;
           await target.write({ type: 'write', position, data: value });
           position += value.byteLength;
+          reached(index, position / step.length);
         }
         await target.truncate(step.length);
         break;
@@ -150,6 +160,25 @@ async function carryOut(folder, steps) {
     }
   }
   for (const name of [...writables.keys()]) await commit(name);
+  reached(steps.length);
+}
+
+// Hands the run's lines to the page as the folder's work reaches the step
+// each was said at; a long copy's share done goes with its line, at each
+// whole percent.
+function teller(request, result) {
+  let told = 0;
+  let last = null;
+  let percent = -1;
+  return (step, fraction) => {
+    while (told < result.lines.length && result.lineSteps[told] <= step) {
+      last = result.lines[told++];
+      self.postMessage({ id: request.id, progress: last });
+    }
+    if (fraction === undefined || last === null || Math.floor(fraction * 100) === percent) return;
+    percent = Math.floor(fraction * 100);
+    self.postMessage({ id: request.id, progress: last, fraction });
+  };
 }
 
 // Chromium writes a changed file through a swap file beside it
@@ -192,13 +221,15 @@ function assembled(module, name) {
 // is carried out.
 async function onFiles(request) {
   const module = await program();
+  const race = request.race ? 1 : 0;
   const call = () => {
     if (request.call === 'patch')
-      return text(module, 'velmora_patch', ['string', 'string', 'string', 'string', 'string'],
-        [request.archive, request.settings, request.seed, request.gameId, request.discPath]);
+      return text(module, 'velmora_patch', ['string', 'string', 'string', 'string', 'string', 'number'],
+        [request.archive, request.settings, request.seed, request.gameId, request.discPath, race]);
     if (request.call === 'run')
-      return text(module, 'velmora_run', ['string', 'string', 'string', 'number', 'number'],
-        [request.archive, request.settings, request.seed, request.backup ? 1 : 0, request.dryRun ? 1 : 0]);
+      return text(module, 'velmora_run', ['string', 'string', 'string', 'number', 'number', 'number'],
+        [request.archive, request.settings, request.seed, request.backup ? 1 : 0, request.dryRun ? 1 : 0, race]);
+    if (request.call === 'inspect') return text(module, 'velmora_inspect', ['string'], [request.archive]);
     return text(module, request.call === 'restore' ? 'velmora_restore' : 'velmora_check', ['string'], [request.archive]);
   };
   if (request.picked) {
@@ -207,6 +238,8 @@ async function onFiles(request) {
     if (request.picked.record) entries.push({ name: recordName, file: request.picked.record });
     handIn(module, entries, true);
     const result = JSON.parse(call());
+    if (request.call === 'inspect') return result;
+    teller(request, result)(Infinity);
     if (result.ok && request.call === 'patch') {
       // One zip of the files the program named and wrote; fflate only packs them.
       const entries = {};
@@ -222,6 +255,11 @@ async function onFiles(request) {
     return result;
   }
   const folder = request.folder;
+  if (request.call === 'inspect') {
+    // Read only: it needs no lock, and a run holding one is not waited for.
+    handIn(module, await listFolder(folder), false);
+    return JSON.parse(call());
+  }
   return navigator.locks.request('velmora-randomizer:' + folder.name + '/' + request.archive, { ifAvailable: true },
     async (lock) => {
       if (lock !== null) await removeSwapFiles(module, folder, request.archive);
@@ -229,8 +267,9 @@ async function onFiles(request) {
       const result = JSON.parse(call());
       const steps = JSON.parse(text(module, 'velmora_steps'));
       result.steps = steps.length;
+      const tell = teller(request, result);
       try {
-        await carryOut(folder, steps);
+        await carryOut(folder, steps, tell);
       } catch (error) {
         // The folder is where a killed run would have left it: the journal, if
         // the save had begun, puts it back at the next run.
@@ -240,6 +279,7 @@ async function onFiles(request) {
           (error.beforeFirstStep ? 'nothing was written'
             : 'nothing more was written, and the next run on this folder puts the archive back as it was');
       }
+      tell(Infinity);
       return result;
     });
 }
@@ -247,12 +287,6 @@ async function onFiles(request) {
 async function answer(request) {
   const module = await program();
   switch (request.call) {
-    case 'describe':
-      return {
-        controls: JSON.parse(text(module, 'velmora_describe_controls')),
-        presets: JSON.parse(text(module, 'velmora_presets')),
-        archive: text(module, 'velmora_default_archive'),
-      };
     case 'seed':
       return { seed: text(module, 'velmora_new_seed') };
     case 'fromControls':
@@ -271,7 +305,7 @@ self.onmessage = (event) => {
   queue = queue.then(async () => {
     let result;
     try {
-      result = await answer(request);
+      result = request.call === 'module' ? await load(request.gzipped) : await answer(request);
     } catch (error) {
       result = { ok: false, error: String(error && error.message || error) };
     }
