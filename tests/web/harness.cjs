@@ -193,10 +193,12 @@ function localDigests(folder, except = () => false) {
 
 // --- The page's controls -------------------------------------------------------
 
+// Waits until the page has taken the settings (its share link carries them),
+// so a run pressed next runs with them.
 async function setSettings(page, settings, seed) {
   await page.$eval('#settings-string', (input, value) => { input.value = value; }, settings);
-  await page.click('#apply-string');
-  await page.waitForFunction((value) => document.getElementById('settings-string').value === value
+  await page.$eval('#apply-string', (button) => button.click());
+  await page.waitForFunction((value) => document.getElementById('share-link').href.includes('settings=' + value)
     && document.getElementById('settings-error').textContent === '', {}, settings);
   await setSeed(page, seed);
 }

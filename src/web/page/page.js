@@ -214,7 +214,17 @@
     document.body.dataset.preset = chosen ? chosen.name : 'custom';
   }
 
-  async function formChanged() {
+  // The form's asks of the program in flight: a run waits for them, so that
+  // it takes the settings the form shows, however soon it is pressed.
+  let formWork = Promise.resolve();
+  function formWorkDone(work) {
+    formWork = Promise.all([formWork, work]).catch(() => {});
+    return work;
+  }
+
+  function formChanged() { return formWorkDone(readForm()); }
+
+  async function readForm() {
     followAreaSwitches();
     const answer = await ask({ call: 'fromControls', lines: formLines() });
     for (const input of formInputs())
@@ -238,7 +248,9 @@
     setSettingsString(answer.settings);
   }
 
-  async function applySettings(settings) {
+  function applySettings(settings) { return formWorkDone(takeSettings(settings)); }
+
+  async function takeSettings(settings) {
     const answer = await ask({ call: 'toControls', settings });
     if (answer.error) {
       $('settings-error').textContent = answer.error;
@@ -410,6 +422,8 @@
 
   async function runCall(call) {
     if (state.busy || missing(call)) return;
+    setBusy(true);
+    await formWork;
     const request = { call, archive: state.archive, race: $('race').checked };
     if (state.way === 'folder') {
       request.folder = state.folder;
@@ -425,7 +439,6 @@
       Object.assign(request, { settings: state.settings, seed: $('seed').value,
         backup: state.way === 'folder' && $('backup').checked, dryRun: state.way !== 'patch' && $('dry-run').checked });
     }
-    setBusy(true);
     setRunStatus('Starting…', false);
     let shown = '';
     const result = await ask(request, (line, fraction) => {
