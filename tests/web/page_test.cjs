@@ -257,8 +257,10 @@ const tests = {
     // Settings strings that are malformed or of a newer format.
     for (const [text, expected] of [['v1-!!', 'malformed'], ['v9-AAA', 'format version 9']]) {
       await page.$eval('#settings-string', (input, value) => { input.value = value; }, text);
-      await page.click('#apply-string');
-      await page.waitForFunction(() => document.getElementById('settings-error').textContent !== '');
+      await page.$eval('#apply-string', (button) => button.click());
+      // The message of the string before stands until the program answers for this one.
+      await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('settings-error').textContent),
+        { timeout: 10000 }, expected).catch(() => {});
       assert.match(await page.$eval('#settings-error', (e) => e.textContent), new RegExp(expected));
     }
 
