@@ -97,8 +97,9 @@ TEST(GameImageTest, WritesOutsideTheTablesAreFatal) {
     EXPECT_THROW(write_bytes(image, 0, {1}), FatalError);
     EXPECT_THROW(write_bytes(image, WEAPON_TABLE + 2739, {1, 2}), FatalError);
     EXPECT_THROW(write_bytes(image, ARCHIVE_END_OF_TABLES, {1}), FatalError);
+    const Bytes before = image.windows.front().as_written;
     write_bytes(image, 0, {});  // nothing to write, nothing checked
-    EXPECT_TRUE(image.write_ranges.empty());
+    EXPECT_EQ(image.windows.front().as_written, before);
 }
 
 TEST(GameImageTest, BackupReplacesAnEarlierOneOnlyWhenTheCopySucceeds) {

@@ -36,6 +36,16 @@ constexpr std::uint64_t from_big_endian(std::uint64_t word) {
 
 constexpr std::uint64_t rotr(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 
+// One round; the caller turns the eight words' roles instead of moving them,
+// eight rounds at a time, so that no round copies a word.
+inline void round(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& d, std::uint64_t e,
+                  std::uint64_t f, std::uint64_t g, std::uint64_t& h, std::uint64_t constant_and_word) {
+    const std::uint64_t t1 =
+        h + (rotr(e, 14) ^ rotr(e, 18) ^ rotr(e, 41)) + (g ^ (e & (f ^ g))) + constant_and_word;
+    d += t1;
+    h = t1 + (rotr(a, 28) ^ rotr(a, 34) ^ rotr(a, 39)) + ((a & b) | (c & (a | b)));
+}
+
 void compress(std::uint64_t state[8], const std::uint8_t* block) {
     std::uint64_t w[80];
     for (int t = 0; t < 16; ++t) {
@@ -50,19 +60,15 @@ void compress(std::uint64_t state[8], const std::uint8_t* block) {
     }
     std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int t = 0; t < 80; ++t) {
-        const std::uint64_t t1 = h + (rotr(e, 14) ^ rotr(e, 18) ^ rotr(e, 41)) +
-                                 ((e & f) ^ (~e & g)) + ROUND_CONSTANTS[t] + w[t];
-        const std::uint64_t t2 =
-            (rotr(a, 28) ^ rotr(a, 34) ^ rotr(a, 39)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+    for (int t = 0; t < 80; t += 8) {
+        round(a, b, c, d, e, f, g, h, ROUND_CONSTANTS[t] + w[t]);
+        round(h, a, b, c, d, e, f, g, ROUND_CONSTANTS[t + 1] + w[t + 1]);
+        round(g, h, a, b, c, d, e, f, ROUND_CONSTANTS[t + 2] + w[t + 2]);
+        round(f, g, h, a, b, c, d, e, ROUND_CONSTANTS[t + 3] + w[t + 3]);
+        round(e, f, g, h, a, b, c, d, ROUND_CONSTANTS[t + 4] + w[t + 4]);
+        round(d, e, f, g, h, a, b, c, ROUND_CONSTANTS[t + 5] + w[t + 5]);
+        round(c, d, e, f, g, h, a, b, ROUND_CONSTANTS[t + 6] + w[t + 6]);
+        round(b, c, d, e, f, g, h, a, ROUND_CONSTANTS[t + 7] + w[t + 7]);
     }
     state[0] += a;
     state[1] += b;

@@ -1,7 +1,6 @@
 #include "files/lock_file.h"
 
 #include <optional>
-#include <random>
 #include <span>
 #include <utility>
 #include <vector>
@@ -33,8 +32,7 @@ bool is_hex(std::string_view text, std::size_t digits) {
 }
 
 std::string random_token() {
-    std::random_device entropy;
-    const std::uint64_t value = (std::uint64_t{entropy()} << 32) | entropy();
+    const std::uint64_t value = platform::random_bits();
     std::string token;
     append_hex(token, value, 16);
     return token;

@@ -1,6 +1,5 @@
 #include "files/new_file.h"
 
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -76,11 +75,10 @@ NewFile::~NewFile() {
 NewFile start_new_file(const std::string& target) {
     NewFile file;
     file.target = target;
-    std::random_device entropy;
     std::error_code error;
     // A name already taken, by another run or anyone else, is never reused.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const std::string name = temporary_name(target, entropy());
+        const std::string name = temporary_name(target, static_cast<std::uint32_t>(platform::random_bits()));
         platform::File created = platform::create_new(name, error);
         if (!created.is_open()) {
             if (error != std::errc::file_exists) break;

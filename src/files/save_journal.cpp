@@ -165,7 +165,12 @@ std::string numbered_set_aside_path_like(const std::string& archive_path, const 
 
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
                         const std::vector<Stretch>& stretches, const std::optional<Bytes>& record) {
-    Bytes out(MAGIC.begin(), MAGIC.end());
+    // Its length known before it is built, so the buffer is never moved.
+    std::size_t size = MAGIC.size() + 16 + 9 + (record ? record->size() : 0) + 64;
+    for (const Stretch& stretch : stretches) size += 12 + stretch.before.size() + stretch.after.size();
+    Bytes out;
+    out.reserve(size);
+    out.assign(MAGIC.begin(), MAGIC.end());
     put_number(out, VERSION, 4);
     put_number(out, static_cast<std::uint64_t>(archive_size), 8);
     put_number(out, stretches.size(), 4);

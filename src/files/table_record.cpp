@@ -22,15 +22,16 @@ constexpr std::int64_t LARGEST_RECORD = 4 << 20;
 // Kept records are numbered from 1; past this many something else is wrong.
 constexpr int MOST_KEPT_RECORDS = 10'000;
 
+// Views into the record file's bytes, which outlive every decoding of them.
 struct RecordedWindow {
     bool present = false;
-    Bytes original;
+    std::span<const std::uint8_t> original;
 };
 
 struct TableRecord {
     std::uint64_t version = 0;
     std::vector<RecordedWindow> windows;  // in directory order
-    Bytes written;  // the mark of the tables its save wrote
+    std::span<const std::uint8_t> written;  // the mark of the tables its save wrote
 };
 
 Seal seal_of(std::uint64_t version) { return version >= 3 ? Seal::checksum : Seal::sha512; }
@@ -72,6 +73,7 @@ std::optional<TableRecord> decode_block(std::span<const std::uint8_t> block, std
     TableRecord record;
     record.version = version;
     if (in.number(4) != TABLE_DIRECTORY.size()) return std::nullopt;
+    record.windows.reserve(TABLE_DIRECTORY.size());
     for (std::size_t i = 0; i < TABLE_DIRECTORY.size() && !in.damaged; ++i) {
         const auto offset = in.number(8);
         const auto length = in.number(4);
@@ -81,17 +83,17 @@ std::optional<TableRecord> decode_block(std::span<const std::uint8_t> block, std
             length != static_cast<std::uint64_t>(TABLE_DIRECTORY[i].length))
             return std::nullopt;
         if (window.present) {
-            const auto bytes = in.bytes(length);
-            window.original.assign(bytes.begin(), bytes.end());
+            window.original = in.bytes(length);
         }
         record.windows.push_back(std::move(window));
     }
-    const auto written = in.bytes(version >= 3 ? sizeof(Checksum) : sizeof(Digest));
+    record.written = in.bytes(version >= 3 ? sizeof(Checksum) : sizeof(Digest));
     if (!in.at_end()) return std::nullopt;
-    record.written.assign(written.begin(), written.end());
     return record;
 }
 
+// The record read holds views into `file`, so a temporary cannot be decoded.
+ReadRecord decode(const Bytes&&) = delete;
 ReadRecord decode(const Bytes& file) {
     ReadRecord read;
     const std::span<const std::uint8_t> whole(file);
@@ -163,7 +165,7 @@ bool tables_equal_record(const GameImage& image, const TableRecord& record) {
     for (std::size_t i = 0; i < image.windows.size(); ++i) {
         const HeldWindow& window = image.windows[i];
         if (window.present != record.windows[i].present) return false;
-        if (window.present && window.loaded != record.windows[i].original) return false;
+        if (window.present && !std::ranges::equal(window.loaded, record.windows[i].original)) return false;
     }
     return true;
 }
@@ -171,7 +173,7 @@ bool tables_equal_record(const GameImage& image, const TableRecord& record) {
 void start_from(GameImage& image, const TableRecord& record) {
     for (std::size_t i = 0; i < image.windows.size(); ++i) {
         HeldWindow& window = image.windows[i];
-        window.original = record.windows[i].original;
+        window.original.assign(record.windows[i].original.begin(), record.windows[i].original.end());
         window.as_written = window.original;
     }
 }
@@ -183,7 +185,13 @@ Bytes record_of_loaded_tables(GameImage image) {
 }
 
 Bytes block_of(const GameImage& image) {
-    Bytes out(MAGIC.begin(), MAGIC.end());
+    // Room for the block and for its second copy (encode_table_record), its
+    // mark and seal included, so that the buffer is never moved as it grows.
+    std::size_t block_size = MAGIC.size() + 8 + 128;
+    for (const HeldWindow& window : image.windows) block_size += 13 + window.original.size();
+    Bytes out;
+    out.reserve(2 * block_size);
+    out.assign(MAGIC.begin(), MAGIC.end());
     put_number(out, TABLE_RECORD_VERSION, 4);
     put_number(out, image.windows.size(), 4);
     for (std::size_t i = 0; i < image.windows.size(); ++i) {
@@ -258,7 +266,7 @@ TableHistory start_from_original_tables(GameImage& image, const TableChoice& cho
               " over it if you have one, then " + adopt_advice(image.path));
     }
     if (tables_equal_record(image, read.record)) return TableHistory::original;
-    if (written_mark(image, &HeldWindow::loaded, read.record.version) == read.record.written) {
+    if (std::ranges::equal(written_mark(image, &HeldWindow::loaded, read.record.version), read.record.written)) {
         // The tables are this tool's own: the run starts from the recorded ones.
         start_from(image, read.record);
         return TableHistory::randomized_before;
@@ -294,7 +302,7 @@ bool record_knows_tables(const Bytes& record_file, const GameImage& image) {
     const ReadRecord read = decode(record_file);
     return read.readable == Readable::yes &&
            (tables_equal_record(image, read.record) ||
-            written_mark(image, &HeldWindow::loaded, read.record.version) == read.record.written);
+            std::ranges::equal(written_mark(image, &HeldWindow::loaded, read.record.version), read.record.written));
 }
 
 bool repair_table_record(const std::string& archive_path) {

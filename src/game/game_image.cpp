@@ -127,5 +127,4 @@ void write_bytes(GameImage& image, std::int64_t offset, const std::uint8_t* byte
     HeldWindow& window = image.windows[index];
     // Inside the window, so small enough for an index.
     std::copy(bytes, bytes + count, window.as_written.data() + (offset - window.offset));
-    image.write_ranges.emplace_back(offset, end);
 }

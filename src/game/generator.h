@@ -11,8 +11,14 @@
 #include <string_view>
 #include <vector>
 
+// std::mt19937's own parameters over 32-bit words: the same sequence, but
+// its refill works on uint32_t (std::mt19937 holds 64-bit words on 64-bit
+// Linux), which the compiler can do several words at a time.
+using Mt19937 = std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0dfU, 11, 0xffffffffU, 7,
+                                             0x9d2c5680U, 15, 0xefc60000U, 18, 1812433253U>;
+
 struct Generator {
-    std::mt19937 engine;
+    Mt19937 engine;
 };
 
 Generator seeded_generator(std::string_view seed_text);

@@ -3,8 +3,12 @@
 // "\" and a drive's ":" on Windows), and what an open file is.
 #include "platform/platform.h"
 
+#include <random>
 #include <string>
 #include <utility>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -52,6 +56,15 @@ bool holds_nul(std::string_view path, std::error_code& error) {
 
 bool same_file_info(const FileInfo& a, const FileInfo& b) {
     return a.kind != Kind::missing && b.kind != Kind::missing && a.device == b.device && a.index == b.index;
+}
+
+std::uint64_t random_bits() {
+    std::uint64_t bits = 0;
+#ifndef _WIN32
+    if (getentropy(&bits, sizeof bits) == 0) return bits;
+#endif
+    std::random_device entropy;
+    return (std::uint64_t{entropy()} << 32) | entropy();
 }
 
 bool waits_for_enter_at_exit(std::size_t processes_on_console, bool input_is_console) {

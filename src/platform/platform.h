@@ -207,6 +207,11 @@ bool move_to_free_name(const std::string& from, const std::string& to, std::erro
 
 // The time now, in the units of FileInfo::modified.
 std::int64_t time_now();
+
+// 64 bits from the system's random source, for names and seeds that must not
+// repeat: getentropy where there is one (std::random_device probes the
+// processor on every construction, which costs more than a run's reads).
+std::uint64_t random_bits();
 #ifdef _WIN32
 inline constexpr std::int64_t MODIFIED_UNITS_PER_SECOND = 10'000'000;  // a FILETIME's 100 ns
 #else

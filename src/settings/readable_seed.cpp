@@ -1,14 +1,13 @@
 #include "settings/readable_seed.h"
 
 #include <chrono>
-#include <random>
 
+#include "platform/platform.h"
 #include "run/change_log.h"
 #include "run/check_code.h"
 
 std::string new_readable_seed() {
-    std::random_device entropy;
-    return readable_seed(static_cast<std::uint32_t>(entropy()));
+    return readable_seed(static_cast<std::uint32_t>(platform::random_bits()));
 }
 
 std::string readable_seed(std::uint32_t random_bits) {
