@@ -158,6 +158,9 @@ RunMode CommandLine::mode() const {
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
+    // The dialogue's start: nothing to parse, and building the parser costs
+    // a run more than its dialogue's prompts.
+    if (args.empty()) return CommandLine{};
     CLI::App app{"velmora-randomizer"};
     app.set_help_flag();  // help is printed by the entry, from usage_text()
     app.allow_extras();   // unknown options are refused below, in one line

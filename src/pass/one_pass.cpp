@@ -111,9 +111,17 @@ void refuse_a_run_that_changes_nothing(const std::string& archive_path, const Ru
               "); nothing was changed");
 }
 
+constexpr std::size_t LOG_ROOM = 160 << 10;
+
 void randomize(Run& run, NotTheGame not_the_game, const Say& warn) {
     run.generator = seeded_generator(run.options.seed);
-    if (run.options.save_log) run.log = log_header(run.options);
+    if (run.options.save_log) {
+        // A run with every area on logs some 110 KB: room for it at once,
+        // rather than a dozen moves of all logged so far.
+        run.log.clear();
+        run.log.reserve(LOG_ROOM);
+        run.log += log_header(run.options);
+    }
     randomize_run(run);
     if (!found_no_record(run.changes)) return;
     const std::string name = shown_name(platform::file_name_of(run.image.path));
