@@ -34,6 +34,11 @@ struct TableRecord {
     std::span<const std::uint8_t> written;  // the mark of the tables its save wrote
 };
 
+// std::ranges::equal, which the WebAssembly build's library lacks.
+bool same_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
 Seal seal_of(std::uint64_t version) { return version >= 3 ? Seal::checksum : Seal::sha512; }
 
 // What a record of `version` keeps of the tables its save wrote: their
@@ -165,7 +170,7 @@ bool tables_equal_record(const GameImage& image, const TableRecord& record) {
     for (std::size_t i = 0; i < image.windows.size(); ++i) {
         const HeldWindow& window = image.windows[i];
         if (window.present != record.windows[i].present) return false;
-        if (window.present && !std::ranges::equal(window.loaded, record.windows[i].original)) return false;
+        if (window.present && !same_bytes(window.loaded, record.windows[i].original)) return false;
     }
     return true;
 }
@@ -266,7 +271,7 @@ TableHistory start_from_original_tables(GameImage& image, const TableChoice& cho
               " over it if you have one, then " + adopt_advice(image.path));
     }
     if (tables_equal_record(image, read.record)) return TableHistory::original;
-    if (std::ranges::equal(written_mark(image, &HeldWindow::loaded, read.record.version), read.record.written)) {
+    if (same_bytes(written_mark(image, &HeldWindow::loaded, read.record.version), read.record.written)) {
         // The tables are this tool's own: the run starts from the recorded ones.
         start_from(image, read.record);
         return TableHistory::randomized_before;
@@ -302,7 +307,7 @@ bool record_knows_tables(const Bytes& record_file, const GameImage& image) {
     const ReadRecord read = decode(record_file);
     return read.readable == Readable::yes &&
            (tables_equal_record(image, read.record) ||
-            std::ranges::equal(written_mark(image, &HeldWindow::loaded, read.record.version), read.record.written));
+            same_bytes(written_mark(image, &HeldWindow::loaded, read.record.version), read.record.written));
 }
 
 bool repair_table_record(const std::string& archive_path) {
