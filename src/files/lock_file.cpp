@@ -138,6 +138,8 @@ bool is_stale(const Seen& seen) {
         return age > STALE_AGE_SECONDS * platform::MODIFIED_UNITS_PER_SECOND;
     }
     if (!same_host(owner->host, this_host())) return false;
+    const platform::ProcessIdentity me = platform::this_process();
+    if (owner->pid == me.id && owner->start == me.start) return false;  // this run's own
     std::uint64_t start = 0;
     if (!platform::process_lives(owner->pid, start)) return true;
     return owner->start != 0 && start != 0 && start != owner->start;  // the pid was given to a later process

@@ -484,9 +484,14 @@ std::uint64_t own_process_id() {
 }  // namespace
 
 ProcessIdentity this_process() {
-    ProcessIdentity me{own_process_id(), 0};
-    char state = 0;
-    if (!read_process_stat(me.id, state, me.start)) me.start = 0;
+    // Read once: a process keeps its id and start time, and a run asks at
+    // every lock it takes.
+    static const ProcessIdentity me = [] {
+        ProcessIdentity identity{own_process_id(), 0};
+        char state = 0;
+        if (!read_process_stat(identity.id, state, identity.start)) identity.start = 0;
+        return identity;
+    }();
     return me;
 }
 
