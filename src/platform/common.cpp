@@ -59,8 +59,8 @@ bool same_file_info(const FileInfo& a, const FileInfo& b) {
 }
 
 std::uint64_t random_bits() {
-    std::uint64_t bits = 0;
 #ifndef _WIN32
+    std::uint64_t bits = 0;
     if (getentropy(&bits, sizeof bits) == 0) return bits;
 #endif
     std::random_device entropy;
