@@ -423,6 +423,42 @@ TEST(PatternPcre2, FixedStartsFindWhatPcre2Finds) {
     EXPECT_GE(compared, 5000u);
 }
 
+// Table windows hold runs of zero bytes between records, which a scan passes
+// over eight at a time where zero cannot begin a match. Runs of every length
+// up to 20 at the start, between whole and cut records and at the end leave
+// the matches as PCRE2 finds them.
+TEST(PatternPcre2, ZeroRunsFindWhatPcre2Finds) {
+    const Table tables[] = {
+        {"loot_space_pattern", LOOT_SPACE_PATTERN},
+        {"weapon_shop_pattern", WEAPON_SHOP_PATTERN},
+        {"item_shop_pattern", ITEM_SHOP_PATTERN},
+        {"magic_shop_pattern", MAGIC_SHOP_PATTERN},
+    };
+    std::mt19937 rng(1789);
+    std::size_t compared = 0;
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.name);
+        const Pattern ours = prepare_pattern(table.text);
+        const Pcre2Scanner theirs(table.text);
+        for (int w = 0; w < 300; ++w) {
+            Gen g{rng, {}};
+            const int records = g.between(0, 6);
+            for (int i = 0; i < records; ++i) {
+                g.zeros(0, 20);
+                const std::size_t from = g.out.size();
+                g.record(table.text);
+                if (g.chance(30)) g.mutate(from);
+            }
+            g.zeros(0, 20);
+            if (g.chance(30)) g.out.resize(static_cast<std::size_t>(g.between(0, static_cast<int>(g.out.size()))));
+            const std::vector<Match> mine = scan(ours, bytes_of(g.out));
+            ASSERT_TRUE(agree(table.name, g.out, mine, theirs.scan(bytes_of(g.out))));
+            compared += mine.size();
+        }
+    }
+    EXPECT_GE(compared, 2000u);
+}
+
 // Random patterns over a few symbols, on short windows over nearly the same
 // symbols: greedy and lazy counts, nested groups, alternatives that can match
 // nothing and loops over them.

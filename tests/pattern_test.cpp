@@ -118,6 +118,12 @@ TEST(PatternSearch, FindsTheFirstMatchWithItsGroups) {
          "\x05\0\x06\0A\x01" "B\x82" "C\x08\0\0"s, {{0, 10}, {0, 1}, {2, 1}, {4, 6}, {8, 2}}},
         {"giving back a repetition restores the group", R"((([\s\S]\x01)+)\x01\x01)",
          "a\x01" "b\x01\x01\x01"s, {{0, 6}, {0, 4}, {2, 2}}},
+        {"a lazy count over a group takes the fewest copies", R"(((ab){1,3}?)c)", "ababc"s,
+         {{0, 5}, {0, 4}, {2, 2}}},
+        {"groups repeated a fixed number of times hold the last copy", R"(((a)(b)){2})", "abab"s,
+         {{0, 4}, {2, 2}, {2, 1}, {3, 1}}},
+        {"a record after a long run of zero bytes", R"(([\x01-\x05])\x00x)", std::string(21, '\0') + "\x03\0x"s,
+         {{21, 3}, {21, 1}}},
         {"a loop ends at an iteration that matched nothing", R"((a|)+b)", "aab"s, {{0, 3}, {2, 0}}},
         {"a loop over an empty iteration still fails cleanly", R"((a|)+b)", "aac"s, {}},
     };
@@ -213,6 +219,25 @@ TEST(PatternPrepare, RejectsTextOutsideTheNotation) {
             EXPECT_NE(e.message.find("bad record pattern"), std::string::npos) << e.message;
         }
     }
+}
+
+// A count is written out as copies, so the expanded program has a size cap.
+// A fixed count of bytes is one check however long, so a group of a thousand
+// zero bytes repeated a thousand times still fits.
+TEST(PatternPrepare, CapsTheExpandedProgram) {
+    try {
+        prepare_pattern("((a|b){1000}){1000}");
+        ADD_FAILURE() << "a program of millions of instructions was accepted";
+    } catch (const FatalError& e) {
+        EXPECT_NE(e.message.find("too large when expanded"), std::string::npos) << e.message;
+    }
+    const Pattern million = prepare_pattern(R"((\x00{1000}){1000})");
+    const std::string zeros(1000 * 1000 + 5, '\0');
+    const std::vector<Match> found = scan(million, bytes_of(zeros));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].end, 1000 * 1000);
+    EXPECT_EQ(found[0].groups[1].start, 999 * 1000);
+    EXPECT_EQ(found[0].groups[1].length, 1000);
 }
 
 TEST(PatternGroups, OutOfRangeGroupIsAnError) {

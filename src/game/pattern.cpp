@@ -1,21 +1,31 @@
 // Record pattern matcher: a backtracking virtual machine with an explicit stack.
 //
 // A pattern text is parsed into a small tree and compiled once into a list of
-// instructions: byte sets (256-bit), splits, jumps, position saves and a loop
-// instruction for `+`. Counted repetitions are written out as copies, so the
-// program needs no counters; the copies a count makes of one byte class are
-// one instruction that takes that many bytes (a record's fields are mostly
-// [\s\S]{2} and [\s\S]{4}). An attempt at a start offset runs the program the
-// way a classic backtracking VM does: a split continues with its first branch
-// and pushes the second; a save pushes the slot's old value before writing it;
-// a failure pops entries, restoring slots, until it reaches a branch to resume.
-// The stack lives on the heap, so a repetition that runs to the end of a long
-// window costs memory but no call depth. Where every match starts with the
-// same bytes (a record's tag and its three zero bytes), the scan looks for
-// them with memchr and memcmp and tries only where they stand.
+// instructions. What lies between two choices (bytes and classes at fixed
+// counts, group boundaries, groups of such items) becomes one span: a length,
+// the runs of bytes that must fall in 256-bit sets, and the group offsets,
+// where a group that lies inside the span is one start and length. A span
+// cannot backtrack, so it is checked in one step. A count over a span (a class
+// repeated, as in a name, or a group of fixed width, as a loot pair) is one
+// loop instruction: it takes as many copies as fit and keeps one stack entry
+// that gives them back one at a time (lazy: takes one more). Other counts are
+// written out as copies with splits, and `+` over such a group loops through a
+// split.
+//
+// An attempt at a start offset runs the program the way a classic
+// backtracking VM does: a split continues with its first branch and pushes the
+// second, and a failure resumes the latest entry pushed. Group offsets are not
+// written while it runs: the spans that matched are logged, an entry remembers
+// the log's length and a failure cuts the log back to it, so undoing a path
+// costs nothing; a match reads its groups from the log. The stack and the log
+// live on the heap, so a repetition that runs to the end of a long window costs
+// memory but no call depth. A scan tries only starts whose byte can begin a
+// match: where only one can (a record's tag), memchr finds them, and the zero
+// bytes between records are passed over eight at a time.
 #include "game/pattern.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cstddef>
 #include <cstring>
@@ -29,46 +39,26 @@ namespace {
 using ByteSet = std::bitset<256>;
 
 constexpr int UNBOUNDED = -1;
-// Counts and program size are capped so that a mistyped count cannot blow up
-// the expanded program; the record patterns stay far below both.
+// Counts and program size (instructions, checks, wholes and marks) are capped
+// so that a mistyped count cannot blow up the expanded program; the record
+// patterns stay far below both.
 constexpr int MAX_COUNT = 1000;
-constexpr std::size_t MAX_PROGRAM = 100000;
+constexpr std::size_t MAX_PROGRAM = 200000;
 
-enum class Op : std::uint8_t {
-    Set,     // consume b bytes, each in sets[a]
-    Skip,    // consume a bytes, whatever they are
-    Split,   // continue at a; on failure resume at b
-    Jump,    // continue at a
-    Save,    // slots[a] = position
-    Repeat,  // end of a `+` iteration: loop back to a, else fall through (see run)
-    Match,
-};
-
-struct Inst {
-    Op op = Op::Match;
-    int a = 0;
-    int b = 0;  // Set: the count; Split: the second branch; Repeat: slot holding the iteration start, or -1
-};
-
-struct Node;
-using Sequence = std::vector<Node>;
+// The parsed pattern is one list of nodes that refer to each other by index,
+// so that parsing allocates once: a group links its alternatives, an
+// alternative its items.
+enum class Kind : std::uint8_t { Byte, Group, Alternative };
 
 struct Node {
-    bool is_group = false;
-    int set = 0;    // a byte: index into the set table
-    int group = 0;  // a group: its number
-    std::vector<Sequence> alternatives;
-    int min = 1;
-    int max = 1;  // UNBOUNDED for `+`
+    Kind kind = Kind::Byte;
     bool lazy = false;
-};
-
-// A backtracking entry: either a branch to resume (slot < 0; value is the
-// position) or an undo record (slots[slot] gets value back).
-struct Frame {
-    int pc = 0;
-    int slot = -1;
-    std::int64_t value = 0;
+    ByteSet set{};   // a byte: the values it admits
+    int group = 0;   // a group: its number
+    int first = -1;  // a group: its first alternative; an alternative: its first item
+    int next = -1;   // the next item, or the next alternative
+    int min = 1;
+    int max = 1;     // UNBOUNDED for `+`
 };
 
 std::string printable(std::string_view text) {
@@ -86,16 +76,40 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-ByteSet whitespace() {
-    ByteSet w;
-    for (int b : {0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x1c, 0x1d, 0x1e, 0x1f, 0x20, 0x85, 0xa0}) {
-        w.set(static_cast<std::size_t>(b));
-    }
+const ByteSet& whitespace() {
+    static const ByteSet w = [] {
+        ByteSet bytes;
+        for (int b : {0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x1c, 0x1d, 0x1e, 0x1f, 0x20, 0x85, 0xa0}) {
+            bytes.set(static_cast<std::size_t>(b));
+        }
+        return bytes;
+    }();
     return w;
 }
 
+// The lowest byte in a set that is not empty.
+int lowest(const ByteSet& set) {
+    int low = 0;
+    for (ByteSet rest = set; low < 256; low += 64, rest >>= 64) {
+        const std::uint64_t word = (rest & ByteSet(~std::uint64_t{0})).to_ullong();
+        if (word != 0) return low + std::countr_zero(word);
+    }
+    return low;
+}
+
+// The bytes from low to high, set a word at a time.
+ByteSet byte_range(int low, int high) {
+    return (ByteSet().set() >> static_cast<std::size_t>(255 - (high - low))) << static_cast<std::size_t>(low);
+}
+
 bool is_special(char c) {
-    return std::string_view("()[]{}|.?+^\\-").find(c) != std::string_view::npos;
+    switch (c) {
+        case '(': case ')': case '[': case ']': case '{': case '}': case '|':
+        case '.': case '?': case '+': case '^': case '\\': case '-':
+            return true;
+        default:
+            return false;
+    }
 }
 
 int hex_value(char c) {
@@ -107,16 +121,19 @@ int hex_value(char c) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    // Most bytes of a record pattern are written \xNN: a quarter of the
+    // text is room enough for its nodes, and for its program.
+    explicit Parser(std::string_view text) : text_(text) { nodes_.reserve(text.size() / 4 + 8); }
 
-    Sequence parse() {
-        Sequence top = sequence();
+    // The top sequence, as an alternative.
+    int parse() {
+        const int top = sequence();
         if (!at_end()) fail(peek() == '|' ? "alternatives outside a group" : "unmatched ')'");
         return top;
     }
 
     int group_count() const { return groups_; }
-    std::vector<ByteSet>& sets() { return sets_; }
+    std::vector<Node>& nodes() { return nodes_; }
 
 private:
     [[noreturn]] void fail(const std::string& why) const {
@@ -131,46 +148,56 @@ private:
         return text_[pos_++];
     }
 
-    int add_set(const ByteSet& set) {
-        sets_.push_back(set);
-        return static_cast<int>(sets_.size() - 1);
+    int add(const Node& node) {
+        nodes_.push_back(node);
+        return static_cast<int>(nodes_.size() - 1);
     }
 
-    Sequence sequence() {
-        Sequence seq;
+    Node& node(int index) { return nodes_[static_cast<std::size_t>(index)]; }
+
+    int sequence() {
+        const int alternative = add(Node{Kind::Alternative});
+        int last = -1;
         while (!at_end() && peek() != '|' && peek() != ')') {
-            seq.push_back(atom());
-            quantifier(seq.back());
+            const int item = atom();
+            quantifier(node(item));
+            (last < 0 ? node(alternative).first : node(last).next) = item;
+            last = item;
         }
-        return seq;
+        return alternative;
     }
 
-    Node atom() {
-        Node node;
+    int atom() {
         char c = next();
         if (c == '(') {
-            node.is_group = true;
-            node.group = ++groups_;
-            node.alternatives.push_back(sequence());
+            const int group = add(Node{Kind::Group});
+            node(group).group = ++groups_;
+            int last = sequence();
+            node(group).first = last;
             while (!at_end() && peek() == '|') {
                 ++pos_;
-                node.alternatives.push_back(sequence());
+                const int alternative = sequence();
+                node(last).next = alternative;
+                last = alternative;
             }
             if (at_end() || next() != ')') fail("unclosed group");
-        } else if (c == '[') {
-            node.set = add_set(bracket());
+            return group;
+        }
+        ByteSet set;
+        if (c == '[') {
+            set = bracket();
         } else if (c == '.') {
-            node.set = add_set(ByteSet().set());
+            set.set();
         } else if (c == '\\') {
             if (!at_end() && (peek() == 's' || peek() == 'S')) fail("\\s outside a class");
-            node.set = add_set(ByteSet().set(escaped()));
+            set.set(escaped());
         } else if (literal_outside(c)) {
-            node.set = add_set(ByteSet().set(static_cast<unsigned char>(c)));
+            set.set(static_cast<unsigned char>(c));
         } else {
             --pos_;
             fail("unexpected character");
         }
-        return node;
+        return add(Node{Kind::Byte, false, set});
     }
 
     // `*` and `$` are not special in the notation, but every regular-expression
@@ -184,7 +211,7 @@ private:
     // hyphen are special; parentheses and the like stand for themselves, as in
     // the class [\x01-(].
     static bool literal_inside(char c) {
-        return c >= 0x20 && c < 0x7f && std::string_view("\\[]^-").find(c) == std::string_view::npos;
+        return c >= 0x20 && c < 0x7f && c != '\\' && c != '[' && c != ']' && c != '^' && c != '-';
     }
 
     // The byte written after a backslash (the backslash already read).
@@ -206,7 +233,7 @@ private:
         char c = next();
         if (c == '\\') {
             if (!at_end() && (peek() == 's' || peek() == 'S')) {
-                ByteSet w = whitespace();
+                const ByteSet& w = whitespace();
                 set |= next() == 's' ? w : ~w;
                 return -1;
             }
@@ -233,7 +260,7 @@ private:
             int high = !at_end() && peek() == ']' ? -1 : class_byte(set);
             if (low < 0 || high < 0) fail("range end is not a byte");
             if (low > high) fail("range out of order");
-            for (int b = low; b <= high; ++b) set.set(static_cast<std::size_t>(b));
+            set |= byte_range(low, high);
         }
         return set;
     }
@@ -281,280 +308,570 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int groups_ = 0;
-    std::vector<ByteSet> sets_;
+    std::vector<Node> nodes_;
 };
 
-bool can_be_empty(const Node& node) {
-    if (node.min == 0) return true;
-    if (!node.is_group) return false;
-    return std::any_of(node.alternatives.begin(), node.alternatives.end(), [](const Sequence& seq) {
-        return std::all_of(seq.begin(), seq.end(), can_be_empty);
-    });
-}
+enum class Op : std::uint8_t {
+    Span,    // the bytes of spans[a]
+    Loop,    // spans[a] repeated b to c times (c UNBOUNDED for `+`), greedy or lazy
+    Split,   // continue at a; on failure resume at b
+    Jump,    // continue at a
+    Repeat,  // end of a `+` iteration over a group: loop back to a, else fall through (see attempt)
+    Match,
+};
+
+struct Inst {
+    Op op = Op::Match;
+    bool lazy = false;
+    int a = 0;
+    int b = 0;  // Split: the second branch; Loop: the fewest copies; Repeat: the slot of the iteration's start, or -1
+    int c = 0;  // Loop: the most copies
+};
+
+// The bytes from `offset` to `end` of a span must be in `set` (a copy, so
+// that a check reads one place).
+struct Check {
+    std::int64_t offset = 0;
+    std::int64_t end = 0;
+    ByteSet set;
+};
+
+// A group that starts and ends in a span: `length` bytes from the span's
+// start plus `offset`.
+struct Whole {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    std::size_t group = 0;
+};
+
+// Slot `slot` gets the span's start plus `offset`: slot 2k is where group k
+// starts, 2k + 1 where it ends, for a group that reaches beyond the span; a
+// loop over a group that can match nothing keeps where each iteration starts
+// in a slot of its own.
+struct Mark {
+    std::int64_t offset = 0;
+    int slot = 0;
+};
+
+// Bytes that admit no choice. Its checks, wholes and marks are ranges of the
+// program's lists, each in the order of their offsets.
+struct Span {
+    std::int64_t length = 0;
+    std::size_t checks = 0;
+    std::size_t checks_end = 0;
+    std::size_t wholes = 0;
+    std::size_t wholes_end = 0;
+    std::size_t marks = 0;
+    std::size_t marks_end = 0;
+    bool logged = false;  // it has wholes or marks: a match needs to know where it stood
+};
 
 }  // namespace
 
 struct PatternProgram {
     std::vector<Inst> code;
-    std::vector<ByteSet> sets;
-    int slot_count = 0;  // two per group (group 0 included), then one per loop over a group
-    ByteSet first;       // bytes that can begin a match
-    bool empty_start = false;  // the program can reach Match without consuming a byte
-    std::string prefix;  // bytes that every match starts with, in order (may be none)
+    std::vector<Span> spans;
+    std::vector<Check> checks;
+    std::vector<Whole> wholes;
+    std::vector<Mark> marks;
+    // Two per group (group 0 included), then one per loop over a group that
+    // can match nothing.
+    int slot_count = 0;
+    ByteSet first;             // bytes that can begin a match
+    int first_byte = -1;       // the only byte that can, or -1
+    bool empty_start = false;  // a match can end where it starts
+    std::string prefix;        // bytes that every match starts with, in order (may be none)
 };
 
 namespace {
 
 class Compiler {
 public:
-    Compiler(PatternProgram& program, std::string_view text) : p_(program), text_(text) {}
+    Compiler(PatternProgram& program, const std::vector<Node>& nodes, std::string_view text)
+        : p_(program), nodes_(nodes), text_(text) {
+        p_.code.reserve(text.size() / 4 + 8);
+        p_.spans.reserve(text.size() / 4 + 8);
+        p_.checks.reserve(text.size() / 4 + 8);
+        p_.wholes.reserve(text.size() / 4 + 8);
+        p_.marks.reserve(text.size() / 4 + 8);
+    }
 
-    void sequence(const Sequence& seq) {
-        for (const Node& node : seq) repeated(node);
+    void sequence(int alternative) {
+        for (int i = node(alternative).first; i >= 0; i = node(i).next) repeated(node(i));
+    }
+
+    // Adds the bytes that can begin a match of the alternative to `first`;
+    // true when it can match nothing, so that what follows can begin one too.
+    bool first_bytes(int alternative, ByteSet& first) const {
+        for (int i = node(alternative).first; i >= 0; i = node(i).next) {
+            const Node& item = node(i);
+            bool empty = item.min == 0;
+            if (item.max != 0 && item.kind == Kind::Byte) first |= item.set;
+            for (int inner = item.first; item.max != 0 && inner >= 0; inner = node(inner).next) {
+                if (first_bytes(inner, first)) empty = true;
+            }
+            if (!empty) return false;
+        }
+        return true;
     }
 
     int emit(Op op, int a = 0, int b = 0) {
-        if (p_.code.size() >= MAX_PROGRAM) {
-            fatal("bad record pattern (too large when expanded): " + printable(text_));
-        }
-        p_.code.push_back(Inst{op, a, b});
+        grow();
+        building_ = -1;
+        p_.code.push_back(Inst{op, false, a, b, 0});
         return static_cast<int>(p_.code.size() - 1);
     }
 
 private:
+    const Node& node(int index) const { return nodes_[static_cast<std::size_t>(index)]; }
     int here() const { return static_cast<int>(p_.code.size()); }
 
-    void repeated(const Node& node) {
-        int mandatory = node.max == UNBOUNDED ? node.min - 1 : node.min;
-        if (!node.is_group && mandatory > 0) {
-            bytes(node.set, mandatory);
-        } else {
-            for (int i = 0; i < mandatory; ++i) once(node);
+    // The next instruction's index, as a branch target: the span before it
+    // must not take in what follows, or a branch there would skip it.
+    int label() {
+        building_ = -1;
+        return here();
+    }
+
+    // Counts an instruction, check, whole or mark about to be added.
+    void grow() {
+        if (++size_ > MAX_PROGRAM) fatal("bad record pattern (too large when expanded): " + printable(text_));
+    }
+
+    bool can_be_empty(const Node& item) const {
+        if (item.min == 0) return true;
+        if (item.kind == Kind::Byte) return false;
+        for (int alternative = item.first; alternative >= 0; alternative = node(alternative).next) {
+            bool empty = true;
+            for (int i = node(alternative).first; i >= 0 && empty; i = node(i).next) empty = can_be_empty(node(i));
+            if (empty) return true;
         }
-        if (node.max == UNBOUNDED) {
+        return false;
+    }
+
+    // The bytes one copy of an item always takes: 1 for a byte; for a group
+    // with one alternative of such items at fixed counts, their sum; -1 where
+    // there is a choice. Capped far above any window, so that nested counts
+    // cannot overflow (such a pattern is too large to compile anyway).
+    std::int64_t fixed_width(const Node& item) const {
+        constexpr std::int64_t WIDEST = std::int64_t{1} << 40;
+        if (item.kind == Kind::Byte) return 1;
+        const Node& alternative = node(item.first);
+        if (alternative.next >= 0) return -1;
+        std::int64_t width = 0;
+        for (int i = alternative.first; i >= 0; i = node(i).next) {
+            const std::int64_t one = fixed_width(node(i));
+            if (one < 0 || node(i).min != node(i).max) return -1;
+            width = std::min(width + one * node(i).min, WIDEST);
+        }
+        return width;
+    }
+
+    int new_span() {
+        p_.spans.push_back(Span{0, p_.checks.size(), p_.checks.size(), p_.wholes.size(), p_.wholes.size(),
+                                p_.marks.size(), p_.marks.size()});
+        return static_cast<int>(p_.spans.size() - 1);
+    }
+
+    // The span that fixed items go into: the one being built, or a new one.
+    Span& span() {
+        if (building_ < 0) {
+            const int index = new_span();
+            emit(Op::Span, index);
+            building_ = index;
+        }
+        return p_.spans[static_cast<std::size_t>(building_)];
+    }
+
+    void bytes(const ByteSet& set, int count) {
+        if (count == 0) return;
+        Span& s = span();
+        if (s.checks_end > s.checks && p_.checks.back().end == s.length && p_.checks.back().set == set) {
+            p_.checks.back().end += count;
+        } else if (!set.all()) {
+            grow();
+            p_.checks.push_back(Check{s.length, s.length + count, set});
+            s.checks_end = p_.checks.size();
+        }
+        s.length += count;
+    }
+
+    void mark(int slot) {
+        Span& s = span();
+        grow();
+        p_.marks.push_back(Mark{s.length, slot});
+        s.marks_end = p_.marks.size();
+        s.logged = true;
+    }
+
+    // The end of a group. Where its start is in this span, it is the span's
+    // last mark (a group inside it that ended there too is a whole), and
+    // the two become a whole, so that a match writes the group in one step.
+    void close(int group) {
+        Span& s = span();
+        if (s.marks_end > s.marks && p_.marks.back().slot == 2 * group) {
+            const std::int64_t start = p_.marks.back().offset;
+            p_.marks.pop_back();
+            s.marks_end = p_.marks.size();
+            p_.wholes.push_back(Whole{start, s.length - start, static_cast<std::size_t>(group)});
+            s.wholes_end = p_.wholes.size();
+            s.logged = true;
+            return;
+        }
+        mark(2 * group + 1);
+    }
+
+    void repeated(const Node& item) {
+        const std::int64_t width = fixed_width(item);
+        if (width >= 0 && item.min == item.max) {
+            if (item.kind == Kind::Byte) bytes(item.set, item.min);
+            for (int i = 0; item.kind == Kind::Group && i < item.min; ++i) fixed_group(item);
+            return;
+        }
+        // A loop rewrites its group's offsets as it gives copies back, so it
+        // must take at least one copy of a group; a byte has no offsets.
+        if (width > 0 && (item.kind == Kind::Byte || item.min > 0)) {
+            const int body = building_ = new_span();
+            if (item.kind == Kind::Byte) {
+                bytes(item.set, 1);
+            } else {
+                fixed_group(item);
+            }
+            emit(Op::Loop, body, item.min);
+            p_.code.back().c = item.max;
+            p_.code.back().lazy = item.lazy;
+            return;
+        }
+        int mandatory = item.max == UNBOUNDED ? item.min - 1 : item.min;
+        for (int i = 0; i < mandatory; ++i) once(item);
+        if (item.max == UNBOUNDED) {
             // An iteration of a group that can match nothing must not loop
             // forever: as in Perl and PCRE, an iteration that consumed nothing
             // ends the loop, and the pattern goes on after it.
             int start_slot = -1;
-            if (can_be_empty(node)) start_slot = p_.slot_count++;
-            int top = here();
-            if (start_slot >= 0) emit(Op::Save, start_slot);
-            once(node);
+            if (can_be_empty(item)) start_slot = p_.slot_count++;
+            int top = label();
+            if (start_slot >= 0) mark(start_slot);
+            once(item);
             emit(Op::Repeat, top, start_slot);
             return;
         }
         // Optional copies nest: skipping one skips all later ones, so a greedy
         // count tries n, n-1, ... repetitions in that order, a lazy one m, m+1, ...
-        std::vector<int> exits;
-        for (int i = node.min; i < node.max; ++i) {
-            exits.push_back(emit(Op::Split));
-            p_.code.back().a = here();
-            once(node);
+        const std::size_t base = pending_.size();
+        for (int i = item.min; i < item.max; ++i) {
+            pending_.push_back(emit(Op::Split));
+            p_.code.back().a = label();
+            once(item);
         }
-        for (int split : exits) {
-            Inst& inst = p_.code[static_cast<std::size_t>(split)];
-            inst.b = here();
-            if (node.lazy) std::swap(inst.a, inst.b);
+        const int after = label();
+        for (std::size_t i = base; i < pending_.size(); ++i) {
+            Inst& split = p_.code[static_cast<std::size_t>(pending_[i])];
+            split.b = after;
+            if (item.lazy) std::swap(split.a, split.b);
         }
+        pending_.resize(base);
     }
 
-    // `count` bytes of one class, in one instruction.
-    void bytes(int set, int count) {
-        if (p_.sets[static_cast<std::size_t>(set)].all()) {
-            emit(Op::Skip, count);
-        } else {
-            emit(Op::Set, set, count);
-        }
+    // One copy of a group whose items all go into the span being built.
+    void fixed_group(const Node& group) {
+        mark(2 * group.group);
+        sequence(group.first);
+        close(group.group);
     }
 
-    void once(const Node& node) {
-        if (!node.is_group) {
-            bytes(node.set, 1);
-            return;
-        }
-        emit(Op::Save, 2 * node.group);
-        std::vector<int> ends;
-        for (std::size_t i = 0; i < node.alternatives.size(); ++i) {
+    // One copy of a group, its alternatives tried in order.
+    void once(const Node& group) {
+        mark(2 * group.group);
+        const std::size_t base = pending_.size();
+        for (int alternative = group.first; alternative >= 0; alternative = node(alternative).next) {
             int split = -1;
-            if (i + 1 < node.alternatives.size()) {
+            if (node(alternative).next >= 0) {
                 split = emit(Op::Split);
-                p_.code.back().a = here();
+                p_.code.back().a = label();
             }
-            sequence(node.alternatives[i]);
+            sequence(alternative);
             if (split >= 0) {
-                ends.push_back(emit(Op::Jump));
-                p_.code[static_cast<std::size_t>(split)].b = here();
+                pending_.push_back(emit(Op::Jump));
+                p_.code[static_cast<std::size_t>(split)].b = label();
             }
         }
-        for (int jump : ends) p_.code[static_cast<std::size_t>(jump)].a = here();
-        emit(Op::Save, 2 * node.group + 1);
+        if (pending_.size() > base) {
+            const int after = label();
+            for (std::size_t i = base; i < pending_.size(); ++i) {
+                p_.code[static_cast<std::size_t>(pending_[i])].a = after;
+            }
+            pending_.resize(base);
+        }
+        close(group.group);
     }
 
     PatternProgram& p_;
+    const std::vector<Node>& nodes_;
     std::string_view text_;
+    std::size_t size_ = 0;      // instructions, checks, wholes and marks so far
+    int building_ = -1;         // the span that fixed items go into, or -1
+    std::vector<int> pending_;  // splits and jumps whose target comes later
 };
 
-// Walks the program from its start through every instruction that consumes
-// nothing, collecting the sets that can take the first byte. Attempts at
-// starts whose byte is in none of them are skipped without running the VM.
-void find_first_bytes(PatternProgram& p) {
-    std::vector<bool> seen(p.code.size(), false);
-    std::vector<int> todo{0};
-    while (!todo.empty()) {
-        int pc = todo.back();
-        todo.pop_back();
-        if (seen[static_cast<std::size_t>(pc)]) continue;
-        seen[static_cast<std::size_t>(pc)] = true;
-        const Inst& inst = p.code[static_cast<std::size_t>(pc)];
-        switch (inst.op) {
-            case Op::Set: p.first |= p.sets[static_cast<std::size_t>(inst.a)]; break;
-            case Op::Skip: p.first.set(); break;
-            case Op::Split: todo.push_back(inst.a); todo.push_back(inst.b); break;
-            case Op::Jump: todo.push_back(inst.a); break;
-            case Op::Save: todo.push_back(pc + 1); break;
-            case Op::Repeat: todo.push_back(inst.a); todo.push_back(pc + 1); break;
-            case Op::Match: p.empty_start = true; break;
+constexpr std::size_t LONGEST_PREFIX = 16;
+
+// Appends the span's bytes to `prefix` while each admits a single byte;
+// true when all of them did and there is room for more.
+bool fixed_bytes(const PatternProgram& p, const Span& span, std::string& prefix) {
+    std::int64_t at = 0;
+    for (std::size_t i = span.checks; i < span.checks_end; ++i) {
+        const Check& check = p.checks[i];
+        if (check.offset != at || check.set.count() != 1) return false;
+        const auto byte = static_cast<char>(lowest(check.set));
+        for (; at < check.end; ++at) {
+            if (prefix.size() == LONGEST_PREFIX) return false;
+            prefix += byte;
         }
     }
+    return at == span.length;
 }
 
 // The bytes that the program consumes before its first choice, where each
-// step admits a single byte: a match can start only where they stand.
+// admits a single byte: a match can start only where they stand.
 void find_prefix(PatternProgram& p) {
-    constexpr std::size_t LONGEST = 16;  // enough to make a candidate rare
-    for (std::size_t pc = 0; pc < p.code.size() && p.prefix.size() < LONGEST; ++pc) {
-        const Inst& inst = p.code[pc];
-        if (inst.op == Op::Save) continue;
-        if (inst.op != Op::Set) return;
-        const ByteSet& set = p.sets[static_cast<std::size_t>(inst.a)];
-        if (set.count() != 1) return;
-        std::size_t byte = 0;
-        while (!set[byte]) ++byte;
-        p.prefix.append(std::min(static_cast<std::size_t>(inst.b), LONGEST - p.prefix.size()), static_cast<char>(byte));
+    for (const Inst& inst : p.code) {
+        if (inst.op != Op::Span && inst.op != Op::Loop) return;
+        const Span& span = p.spans[static_cast<std::size_t>(inst.a)];
+        const int copies = inst.op == Op::Loop ? inst.b : 1;
+        for (int i = 0; i < copies; ++i) {
+            if (!fixed_bytes(p, span, p.prefix)) return;
+        }
+        if (inst.op == Op::Loop) return;
     }
 }
 
-// Buffers reused by every attempt of a scan, so attempts allocate nothing.
-struct Workspace {
-    std::vector<std::int64_t> slots;
-    std::vector<Frame> stack;
+// A choice to come back to: the branch at pc, from position `pos`; or the
+// loop at pc with `count` copies from `pos`. `log` is the length of the log
+// of matched spans when the choice was made.
+enum class Choice : std::uint8_t { Branch, Loop };
+
+struct Frame {
+    int pc = 0;
+    Choice kind = Choice::Branch;
+    std::int64_t pos = 0;
+    std::int64_t count = 0;
+    std::size_t log = 0;
 };
 
-// One attempt at `start`. On success slots hold the group offsets (-1: unset),
-// with slot 0 and 1 the match start and end.
-bool attempt(const PatternProgram& p, std::span<const std::uint8_t> window, std::int64_t start,
-             Workspace& ws) {
-    const auto size = static_cast<std::int64_t>(window.size());
-    std::fill(ws.slots.begin(), ws.slots.end(), -1);
-    ws.stack.clear();
-    ws.stack.push_back(Frame{0, -1, start});
-    // Branches on the stack: with none, a failure ends the attempt, so a
-    // save needs no undo record.
-    std::size_t branches = 1;
-    while (!ws.stack.empty()) {
-        Frame frame = ws.stack.back();
-        ws.stack.pop_back();
-        if (frame.slot >= 0) {
-            ws.slots[static_cast<std::size_t>(frame.slot)] = frame.value;
-            continue;
+// A span that matched at `pos`.
+struct Logged {
+    const Span* span = nullptr;
+    std::int64_t pos = 0;
+};
+
+// Buffers reused by every attempt of a scan, so attempts allocate nothing.
+struct Workspace {
+    std::vector<Frame> stack;
+    std::vector<Logged> log;  // the spans with wholes or marks on the path taken
+};
+
+// Whether the span's bytes stand at `pos`.
+bool fits(const PatternProgram& p, const Span& span, std::span<const std::uint8_t> window, std::int64_t pos) {
+    if (static_cast<std::int64_t>(window.size()) - pos < span.length) return false;
+    const std::uint8_t* at = window.data() + pos;
+    const Check* const last = p.checks.data() + span.checks_end;
+    for (const Check* check = p.checks.data() + span.checks; check != last; ++check) {
+        std::int64_t k = check->offset;
+        do {
+            if (!check->set[at[k]]) return false;
+        } while (++k < check->end);
+    }
+    return true;
+}
+
+// How many copies of the span stand one after another from `pos`, up to
+// `most` (UNBOUNDED: no limit).
+std::int64_t copies(const PatternProgram& p, const Span& span, std::span<const std::uint8_t> window,
+                    std::int64_t pos, int most) {
+    const auto limit = most == UNBOUNDED ? static_cast<std::int64_t>(window.size()) : most;
+    std::int64_t count = 0;
+    if (span.length == 1) {
+        // One byte a copy, as in a name: no need to go through fits().
+        const std::int64_t end = std::min(limit, static_cast<std::int64_t>(window.size()) - pos);
+        if (span.checks == span.checks_end) return end;
+        const ByteSet& set = p.checks[span.checks].set;
+        while (count < end && set[window[static_cast<std::size_t>(pos + count)]]) ++count;
+        return count;
+    }
+    while (count < limit && fits(p, span, window, pos + count * span.length)) ++count;
+    return count;
+}
+
+// The offset that the log gives `slot` last, or -1.
+std::int64_t logged_at(const PatternProgram& p, const Workspace& ws, int slot) {
+    for (auto entry = ws.log.rbegin(); entry != ws.log.rend(); ++entry) {
+        const Span& span = *entry->span;
+        for (std::size_t i = span.marks_end; i > span.marks; --i) {
+            if (p.marks[i - 1].slot == slot) return entry->pos + p.marks[i - 1].offset;
         }
-        --branches;
-        int pc = frame.pc;
-        std::int64_t pos = frame.value;
-        for (bool alive = true; alive;) {
+    }
+    return -1;
+}
+
+// A loop's next count, after a failure with the one before: greedy loops
+// give a copy back, lazy ones take one more where it fits. Pushes the count
+// after it while there is one; false when this one cannot be had.
+bool resume_loop(const PatternProgram& p, const Frame& frame, std::span<const std::uint8_t> window, Workspace& ws,
+                 std::int64_t& pos) {
+    const Inst& inst = p.code[static_cast<std::size_t>(frame.pc)];
+    const Span& body = p.spans[static_cast<std::size_t>(inst.a)];
+    const std::int64_t count = frame.count;
+    const std::int64_t last = frame.pos + (count - 1) * body.length;
+    if (inst.lazy && !fits(p, body, window, last)) return false;
+    if (inst.lazy ? inst.c == UNBOUNDED || count < inst.c : count > inst.b)
+        ws.stack.push_back(Frame{frame.pc, Choice::Loop, frame.pos, inst.lazy ? count + 1 : count - 1, frame.log});
+    if (count > 0 && body.logged) ws.log.push_back(Logged{&body, last});
+    pos = frame.pos + count * body.length;
+    return true;
+}
+
+// One attempt at `start`: the end of the match, whose spans are then in
+// ws.log, or -1.
+std::int64_t attempt(const PatternProgram& p, std::span<const std::uint8_t> window, std::int64_t start,
+                     Workspace& ws) {
+    ws.stack.clear();
+    ws.log.clear();
+    int pc = 0;
+    std::int64_t pos = start;
+    for (;;) {
+        bool alive = true;
+        while (alive) {
             const Inst& inst = p.code[static_cast<std::size_t>(pc)];
             switch (inst.op) {
-                case Op::Set: {
-                    const ByteSet& set = p.sets[static_cast<std::size_t>(inst.a)];
-                    alive = size - pos >= inst.b;
-                    for (int k = 0; alive && k < inst.b; ++k) alive = set[window[static_cast<std::size_t>(pos + k)]];
-                    pos += inst.b;
+                case Op::Span: {
+                    const Span& span = p.spans[static_cast<std::size_t>(inst.a)];
+                    alive = fits(p, span, window, pos);
+                    if (alive && span.logged) ws.log.push_back(Logged{&span, pos});
+                    pos += span.length;
                     ++pc;
                     break;
                 }
-                case Op::Skip:
-                    alive = size - pos >= inst.a;
-                    pos += inst.a;
+                case Op::Loop: {
+                    const Span& body = p.spans[static_cast<std::size_t>(inst.a)];
+                    // The copies to take now: the fewest, or all that fit.
+                    const std::int64_t count = copies(p, body, window, pos, inst.lazy ? inst.b : inst.c);
+                    alive = count >= inst.b;
+                    if (!alive) break;
+                    if (inst.lazy ? inst.c == UNBOUNDED || count < inst.c : count > inst.b) {
+                        const std::int64_t next = inst.lazy ? count + 1 : count - 1;
+                        ws.stack.push_back(Frame{pc, Choice::Loop, pos, next, ws.log.size()});
+                    }
+                    if (count > 0 && body.logged) ws.log.push_back(Logged{&body, pos + (count - 1) * body.length});
+                    pos += count * body.length;
                     ++pc;
                     break;
+                }
                 case Op::Split:
-                    ws.stack.push_back(Frame{inst.b, -1, pos});
-                    ++branches;
+                    ws.stack.push_back(Frame{inst.b, Choice::Branch, pos, 0, ws.log.size()});
                     pc = inst.a;
                     break;
                 case Op::Jump:
                     pc = inst.a;
                     break;
-                case Op::Save: {
-                    std::int64_t& slot = ws.slots[static_cast<std::size_t>(inst.a)];
-                    // An unchanged slot needs no undo record; this keeps long
-                    // loops from piling up records that restore nothing.
-                    if (slot != pos && branches > 0) ws.stack.push_back(Frame{0, inst.a, slot});
-                    slot = pos;
-                    ++pc;
-                    break;
-                }
                 case Op::Repeat:
-                    if (inst.b >= 0 && ws.slots[static_cast<std::size_t>(inst.b)] == pos) {
+                    if (inst.b >= 0 && logged_at(p, ws, inst.b) == pos) {
                         ++pc;
                     } else {
-                        ws.stack.push_back(Frame{pc + 1, -1, pos});
-                        ++branches;
+                        ws.stack.push_back(Frame{pc + 1, Choice::Branch, pos, 0, ws.log.size()});
                         pc = inst.a;
                     }
                     break;
                 case Op::Match:
-                    ws.slots[0] = start;
-                    ws.slots[1] = pos;
-                    return true;
+                    return pos;
+            }
+        }
+        // Back to the latest choice still open.
+        for (;;) {
+            if (ws.stack.empty()) return -1;
+            const Frame frame = ws.stack.back();
+            ws.stack.pop_back();
+            ws.log.resize(frame.log);
+            pc = frame.pc;
+            pos = frame.pos;
+            if (frame.kind == Choice::Branch) break;
+            if (resume_loop(p, frame, window, ws, pos)) {
+                ++pc;
+                break;
             }
         }
     }
-    return false;
 }
 
-// The first place at or after `from` where the pattern's fixed first bytes
-// stand, or -1.
-std::int64_t next_prefix(const std::string& prefix, std::span<const std::uint8_t> window, std::int64_t from) {
+// The first offset at or after `s` whose byte can begin a match, or the
+// window's size. Table windows hold long runs of zero bytes between records:
+// where zero cannot begin a match, they go eight at a time.
+std::int64_t next_start(const PatternProgram& p, std::span<const std::uint8_t> window, std::int64_t s) {
     const auto size = static_cast<std::int64_t>(window.size());
-    const auto length = static_cast<std::int64_t>(prefix.size());
-    const auto first = static_cast<unsigned char>(prefix[0]);
-    for (std::int64_t s = from; s + length <= size; ++s) {
-        const void* found = std::memchr(window.data() + s, first, static_cast<std::size_t>(size - length - s + 1));
-        if (!found) return -1;
-        s = static_cast<const std::uint8_t*>(found) - window.data();
-        if (std::memcmp(window.data() + s + 1, prefix.data() + 1, static_cast<std::size_t>(length - 1)) == 0)
-            return s;
+    const bool skip_zeros = !p.first[0];
+    while (s < size) {
+        std::uint64_t eight = 1;
+        if (skip_zeros && size - s >= 8) std::memcpy(&eight, window.data() + s, 8);
+        if (eight == 0) {
+            s += 8;
+        } else if (p.first[window[static_cast<std::size_t>(s)]]) {
+            break;
+        } else {
+            ++s;
+        }
     }
-    return -1;
+    return s;
 }
 
-// Finds the first match that starts at or after `from`; its group offsets
-// are then in ws.slots (-1: unset), slots 0 and 1 the match's start and end.
-bool find_next(const Pattern& pattern, std::span<const std::uint8_t> window, std::int64_t from, Workspace& ws) {
+// The first match that starts at or after `from`: its start, or -1. Its end
+// goes to `end` and its spans are in ws.log.
+std::int64_t find_next(const Pattern& pattern, std::span<const std::uint8_t> window, std::int64_t from,
+                       Workspace& ws, std::int64_t& end) {
     if (!pattern.program) fatal("search with a pattern that was never prepared");
     if (from < 0) fatal("search from a negative offset");
     const PatternProgram& p = *pattern.program;
     const auto size = static_cast<std::int64_t>(window.size());
-    ws.slots.resize(static_cast<std::size_t>(p.slot_count));
-    if (!p.prefix.empty()) {
-        for (std::int64_t s = next_prefix(p.prefix, window, from); s >= 0; s = next_prefix(p.prefix, window, s + 1))
-            if (attempt(p, window, s, ws)) return true;
-        return false;
-    }
     for (std::int64_t s = from; s <= size; ++s) {
-        const bool possible = p.empty_start || (s < size && p.first[window[static_cast<std::size_t>(s)]]);
-        if (possible && attempt(p, window, s, ws)) return true;
+        if (!p.empty_start) {
+            if (p.first_byte >= 0) {
+                const auto rest = static_cast<std::size_t>(size - s);
+                const void* found = rest > 0 ? std::memchr(window.data() + s, p.first_byte, rest) : nullptr;
+                if (!found) return -1;
+                s = static_cast<const std::uint8_t*>(found) - window.data();
+            } else {
+                s = next_start(p, window, s);
+                if (s == size) return -1;
+            }
+        }
+        end = attempt(p, window, s, ws);
+        if (end >= 0) return s;
     }
-    return false;
+    return -1;
 }
 
-// The groups of the match that find_next found, from its slots.
-void put_groups(const Workspace& ws, std::span<GroupSpan> groups) {
-    for (std::size_t k = 0; k < groups.size(); ++k) {
-        const std::int64_t open = ws.slots[2 * k];
-        const std::int64_t close = ws.slots[2 * k + 1];
-        groups[k] = open >= 0 && close >= 0 ? GroupSpan{true, open, close - open} : GroupSpan{};
+// The groups of the match that find_next found, from its log, into groups
+// that hold no value yet.
+void put_groups(const PatternProgram& p, const Workspace& ws, std::int64_t start, std::int64_t end,
+                std::span<GroupSpan> groups) {
+    groups[0] = GroupSpan{true, start, end - start};
+    for (const Logged& entry : ws.log) {
+        const Span& span = *entry.span;
+        const Whole* const wholes_end = p.wholes.data() + span.wholes_end;
+        for (const Whole* whole = p.wholes.data() + span.wholes; whole != wholes_end; ++whole) {
+            groups[whole->group] = GroupSpan{true, entry.pos + whole->offset, whole->length};
+        }
+        for (std::size_t i = span.marks; i < span.marks_end; ++i) {
+            const Mark& m = p.marks[i];
+            const auto slot = static_cast<std::size_t>(m.slot);
+            if (slot / 2 >= groups.size()) continue;  // a loop's own slot
+            GroupSpan& group = groups[slot / 2];
+            if (slot % 2 == 0) {
+                group.start = entry.pos + m.offset;
+            } else {
+                group.matched = true;
+                group.length = entry.pos + m.offset - group.start;
+            }
+        }
     }
 }
 
@@ -562,14 +879,16 @@ void put_groups(const Workspace& ws, std::span<GroupSpan> groups) {
 
 Pattern prepare_pattern(std::string_view text) {
     Parser parser(text);
-    Sequence top = parser.parse();
+    const int top = parser.parse();
     auto program = std::make_shared<PatternProgram>();
-    program->sets = std::move(parser.sets());
     program->slot_count = 2 * (parser.group_count() + 1);
-    Compiler compiler(*program, text);
+    Compiler compiler(*program, parser.nodes(), text);
     compiler.sequence(top);
     compiler.emit(Op::Match);
-    find_first_bytes(*program);
+    // Starts whose byte is in none of `first` are skipped without running
+    // the program; where it holds one byte, memchr finds them.
+    program->empty_start = compiler.first_bytes(top, program->first);
+    if (program->first.count() == 1) program->first_byte = lowest(program->first);
     find_prefix(*program);
     return Pattern{std::move(program), parser.group_count()};
 }
@@ -582,12 +901,11 @@ std::string_view fixed_start(const Pattern& pattern) {
 std::optional<Match> search(const Pattern& pattern, std::span<const std::uint8_t> window,
                             std::int64_t from) {
     Workspace ws;
-    if (!find_next(pattern, window, from, ws)) return std::nullopt;
-    Match match;
-    match.groups.resize(static_cast<std::size_t>(pattern.group_count) + 1);
-    put_groups(ws, match.groups);
-    match.start = match.groups[0].start;
-    match.end = match.groups[0].start + match.groups[0].length;
+    std::int64_t end = 0;
+    const std::int64_t start = find_next(pattern, window, from, ws, end);
+    if (start < 0) return std::nullopt;
+    Match match{start, end, std::vector<GroupSpan>(static_cast<std::size_t>(pattern.group_count) + 1)};
+    put_groups(*pattern.program, ws, start, end, match.groups);
     return match;
 }
 
@@ -596,13 +914,17 @@ void scan_into(const Pattern& pattern, std::span<const std::uint8_t> window, Mat
     matches.stride = static_cast<std::size_t>(pattern.group_count) + 1;
     matches.groups.clear();
     std::int64_t from = 0;
+    std::int64_t end = 0;
     const auto size = static_cast<std::int64_t>(window.size());
-    while (from <= size && find_next(pattern, window, from, ws)) {
+    for (std::int64_t start = 0; from <= size && (start = find_next(pattern, window, from, ws, end)) >= 0;) {
+        // Room for as many records as the window holds of the first one's
+        // length: growing the buffer would move every group found so far.
+        if (matches.groups.empty() && end > start)
+            matches.groups.reserve(matches.stride * static_cast<std::size_t>(size / (end - start) + 1));
         matches.groups.resize(matches.groups.size() + matches.stride);
-        put_groups(ws, std::span(matches.groups).last(matches.stride));
+        put_groups(*pattern.program, ws, start, end, std::span(matches.groups).last(matches.stride));
         // A record never matches nothing; stepping past an empty match keeps
         // the scan finite for a pattern that could.
-        const std::int64_t start = ws.slots[0], end = ws.slots[1];
         from = end > start ? end : end + 1;
     }
 }

@@ -39,9 +39,10 @@ struct Match {
 // and aborts with a fatal error naming the pattern.
 Pattern prepare_pattern(std::string_view text);
 
-// The bytes that every match starts with (at most 16), which a search looks
-// for before it tries the pattern: "X\0\0\0" for a weapon record; empty
-// when the pattern opens with a class or a choice.
+// The bytes that every match starts with (at most 16): "X\0\0\0" for a
+// weapon record; empty when the pattern opens with a class or a choice. A
+// search tries the pattern only where a byte that can begin a match stands,
+// and finds the first of these with memchr.
 std::string_view fixed_start(const Pattern& pattern);
 
 // The first match that starts at or after `from`.
