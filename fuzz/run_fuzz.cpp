@@ -173,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GameImage image;
     image.path = "GAME.PAC";
     image.file_size = ARCHIVE_END_OF_TABLES;
+    image.keeps_write_ranges = true;
     std::vector<WindowBytes> original;
     for (std::size_t i = 0; i < TABLE_DIRECTORY.size(); ++i) {
         const auto length = static_cast<std::size_t>(TABLE_DIRECTORY[i].length);

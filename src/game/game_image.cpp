@@ -127,4 +127,5 @@ void write_bytes(GameImage& image, std::int64_t offset, const std::uint8_t* byte
     HeldWindow& window = image.windows[index];
     // Inside the window, so small enough for an index.
     std::copy(bytes, bytes + count, window.as_written.data() + (offset - window.offset));
+    if (image.keeps_write_ranges) image.write_ranges.emplace_back(offset, end);
 }

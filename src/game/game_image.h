@@ -29,6 +29,10 @@ struct GameImage {
     std::int64_t file_size = 0;
     platform::FileInfo loaded_as;  // which file it was at load, its date and length
     std::vector<HeldWindow> windows;  // one per table, in directory order
+    // Each write's [begin, end), kept only where asked for: the fuzzer checks
+    // that every write lands inside one field of a record.
+    bool keeps_write_ranges = false;
+    std::vector<std::pair<std::int64_t, std::int64_t>> write_ranges;
     // A record the save keeps under a numbered name of its own before it
     // writes the archive: the record that gives way to tables taken as the
     // original ones, or the tables a restore overwrites (table_record.h).
