@@ -1,10 +1,11 @@
 // Puts the web page together as one file that needs nothing else: the
-// page's HTML with its style and script; what the form is drawn from, which
-// the compiled program says here, so the page draws its form before its
-// first paint; the worker's script (fflate's browser build, which packs a
-// patch, the module's JavaScript and the worker's own); and the module's
-// WebAssembly, gzip-compressed and in base64, which the page's browser
-// decompresses itself (DecompressionStream) and hands to the worker once.
+// page's HTML with its style and script, and its form drawn here from what
+// the compiled program says it holds (so the page's first frame has the form
+// without a script running), with the presets' values for the page's script;
+// the worker's script; and the program for the worker, gzip-compressed in one
+// piece and in base64, which the worker decompresses itself
+// (DecompressionStream): the module's script, the zip library's (fflate's
+// browser build, which packs a patch) and the module's WebAssembly.
 //   node assemble_page.cjs velmora-page.js src/web/page .../fflate/umd/index.js velmora-randomizer.html
 'use strict';
 
@@ -35,17 +36,88 @@ function scriptText(name, text) {
   return text;
 }
 
+// --- The form, as the page's script would draw it: each area a box with its
+// switch first and its follow-ups folded below it; no white space between
+// elements, but for the blank between a switch and its label.
+
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+const escaped = (text) => String(text).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+
+function tag(name, attributes, ...children) {
+  const shown = Object.entries(attributes).map(([key, value]) => ` ${key}="${escaped(value)}"`).join('');
+  return `<${name}${shown}>` + (name === 'input' ? '' : children.join('') + `</${name}>`);
+}
+
+// A switch is its box, then its label; a number its label, its field and
+// its range. The hint and the message's box follow, and the field names
+// the boxes that describe it.
+function controlRow(control) {
+  const id = 'setting-' + control.key.replace(/[^a-z0-9]/gi, '-');
+  const label = tag('label', { for: id }, escaped(control.label));
+  const hint = tag('span', { class: 'hint', id: id + '-hint' }, escaped(control.hint));
+  const message = tag('span', { class: 'message', id: id + '-message', 'aria-live': 'polite' });
+  if (control.kind === 'switch') {
+    const input = tag('input', { id, 'data-key': control.key, type: 'checkbox',
+      'aria-describedby': `${id}-message ${id}-hint` });
+    return tag('div', { class: 'control switch' }, input, ' ', label, hint, message);
+  }
+  const input = tag('input', { id, 'data-key': control.key, type: 'text',
+    inputmode: control.kind === 'whole' ? 'numeric' : 'decimal', 'data-lowest': control.lowest,
+    'data-highest': control.highest, 'aria-describedby': `${id}-message ${id}-range ${id}-hint` });
+  const range = tag('span', { class: 'range', id: id + '-range' },
+    escaped(control.lowest + ' to ' + control.highest + (control.kind === 'whole' ? ', a whole number' : '')));
+  return tag('div', { class: 'control number' }, label, input, range, hint, message);
+}
+
+function controlsHtml(controls) {
+  const areas = new Map();
+  for (const control of controls) {
+    const area = control.area || 'other';
+    if (!areas.has(area)) areas.set(area, { title: control.area_title, rows: [] });
+    areas.get(area).rows.push(controlRow(control));
+  }
+  return [...areas].map(([area, { title, rows }]) => {
+    const [first, ...more] = rows;
+    const folded = more.length === 0 ? ''
+      : tag('details', {}, tag('summary', {}, escaped('More ' + (title || 'other') + ' settings')), ...more);
+    return tag('fieldset', { class: 'area', 'data-area': area }, tag('legend', {}, escaped(title || 'Other')), first, folded);
+  }).join('');
+}
+
+function presetsHtml(presets) {
+  return presets.map((preset) => {
+    const id = 'preset-' + preset.name;
+    return tag('li', {},
+      tag('button', { type: 'button', id, 'aria-describedby': id + '-description', 'aria-pressed': 'false' },
+        escaped(preset.name)),
+      tag('span', { class: 'hint', id: id + '-description' }, escaped(preset.description)));
+  }).join('');
+}
+
+// The worker's program in one piece: the lengths of the two scripts (32
+// bits each, little-endian), the scripts, then the WebAssembly.
+function packed(moduleScript, zipScript) {
+  const lengths = Buffer.alloc(8);
+  lengths.writeUInt32LE(moduleScript.length, 0);
+  lengths.writeUInt32LE(zipScript.length, 4);
+  return Buffer.concat([lengths, moduleScript, zipScript, wasm]);
+}
+
 async function main() {
   const velmora = await require(path.resolve(modulePath))({ wasmBinary: wasm });
-  // JSON as the page reads it; "<" escaped, so no text of it can end its element.
-  const description = JSON.stringify(JSON.parse(velmora.ccall('velmora_describe', 'string', [], [])))
+  const described = JSON.parse(velmora.ccall('velmora_describe', 'string', [], []));
+  // What the page's script needs of it, as JSON the page reads; "<" escaped,
+  // so no text of it can end its element.
+  const description = JSON.stringify({ presets: described.presets, archive: described.archive })
     .replace(/</g, '\\u003c');
   const slots = {
     STYLE: read(path.join(pageFolder, 'page.css')),
+    PRESETS: presetsHtml(described.presets),
+    CONTROLS: controlsHtml(described.controls),
     DESCRIPTION: description,
-    MODULE: zlib.gzipSync(wasm, { level: 9 }).toString('base64'),
-    WORKER_SCRIPT: scriptText('the worker\'s script', [read(zipLibraryPath), read(modulePath),
-      read(path.join(pageFolder, 'worker.js'))].join('\n')),
+    MODULE: zlib.gzipSync(packed(fs.readFileSync(modulePath), fs.readFileSync(zipLibraryPath)), { level: 9 })
+      .toString('base64'),
+    WORKER_SCRIPT: scriptText('the worker\'s script', read(path.join(pageFolder, 'worker.js'))),
     PAGE_SCRIPT: scriptText('the page\'s script', read(path.join(pageFolder, 'page.js'))),
   };
   let html = read(path.join(pageFolder, 'page.html'));

@@ -5,6 +5,9 @@
 
 // Both compiled into this file, the only one that includes them.
 #define FMT_HEADER_ONLY 1
+// No locale: the tool writes no number the locale's way, and std::locale
+// would pull every facet of the C++ library into the web page's module.
+#define FMT_STATIC_THOUSANDS_SEPARATOR ','
 #include <fast_float/fast_float.h>
 #include <fmt/format.h>
 

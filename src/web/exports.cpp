@@ -1,12 +1,16 @@
 // The web page's entry: the functions its worker calls, plain C taking and
 // returning UTF-8 text (JSON for anything with parts). A returned text lives
-// until the next call. Nothing here decides a rule: each function hands on
-// to the layers below and puts their answer into JSON.
+// until the next call; the files a run made live until the next run, and the
+// worker reads their bytes where they lie (velmora_file_data): the report and
+// the spoiler file never become JavaScript strings, nor are they escaped into
+// JSON.
+// Nothing here decides a rule: each function hands on to the layers below and
+// puts their answer into JSON.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <span>
+#include <functional>
 #include <string>
 
 #include "base/text_codes.h"
@@ -30,6 +34,9 @@ const char* answered(std::string text) {
     answer = std::move(text);
     return answer.c_str();
 }
+
+// The last run's result, whose files the worker reads after the call.
+PageResult last_result;
 
 const char* kind_name(SettingKind kind) {
     switch (kind) {
@@ -61,13 +68,22 @@ std::string json_values(const ControlValues& values) {
     return out + "}";
 }
 
-// A patch run's download: the zip's name and its files, in base64.
-std::string json_zip(const PageResult& result) {
-    std::string out = ",\"zip\":" + json_string(result.zip_name) + ",\"zipFiles\":[";
-    for (std::size_t i = 0; i < result.zip_files.size(); ++i)
-        out += std::string(i ? "," : "") + "{\"name\":" + json_string(result.zip_files[i].name) + ",\"data\":\"" +
-               base64(std::span(reinterpret_cast<const std::uint8_t*>(result.zip_files[i].bytes.data()),
-                                  result.zip_files[i].bytes.size())) + "\"}";
+const char* kind_name(PageFile::Kind kind) {
+    switch (kind) {
+        case PageFile::Kind::patch: return "patch";
+        case PageFile::Kind::log: return "log";
+        case PageFile::Kind::report: return "report";
+        case PageFile::Kind::spoiler: return "spoiler";
+    }
+    return "";
+}
+
+// The files by name, kind and size; their bytes are read with velmora_file_data.
+std::string json_files(const std::vector<PageFile>& files) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < files.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"name\":" + json_string(files[i].name) + ",\"kind\":\"" +
+               kind_name(files[i].kind) + "\",\"size\":" + std::to_string(files[i].bytes.size()) + "}";
     return out + "]";
 }
 
@@ -79,10 +95,17 @@ std::string json_result(const PageResult& result) {
            ",\"summaryFrom\":" + std::to_string(result.summary_from) +
            ",\"warnings\":" + json_list(result.warnings) +
            ",\"settings\":" + json_string(result.settings) + ",\"seed\":" + json_string(result.seed) +
-           ",\"check\":" + json_string(result.check_code) + ",\"log\":" + json_string(result.log) +
-           ",\"report\":" + json_string(result.report_html) + ",\"spoiler\":" + json_string(result.spoiler_json) +
-           ",\"logName\":" + json_string(result.log_name) + ",\"reportName\":" + json_string(result.report_name) +
-           ",\"spoilerName\":" + json_string(result.spoiler_name) + json_zip(result) + "}";
+           ",\"check\":" + json_string(result.check_code) + ",\"files\":" + json_files(result.files) +
+           ",\"zip\":" + json_string(result.zip_name) + "}";
+}
+
+// Keeps a call's result for its files and answers with the rest of it. The
+// result before is let go of before the call, so its files' memory serves
+// this one.
+const char* kept(const std::function<PageResult()>& call) {
+    last_result = PageResult{};
+    last_result = call();
+    return answered(json_result(last_result));
 }
 
 // "key=value" lines, as the page's form gives them.
@@ -201,7 +224,7 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_run(const char* archive, const char* se
     request.seed = seed;
     request.backup = backup != 0;
     request.dry_run = dry_run != 0;
-    return answered(json_result(run_in_page(request)));
+    return kept([&request] { return run_in_page(request); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_patch(const char* archive, const char* settings, const char* seed,
@@ -214,15 +237,21 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_patch(const char* archive, const char* 
     request.patch = true;
     request.game_id = game_id;
     request.disc_path = disc_path;
-    return answered(json_result(run_in_page(request)));
+    return kept([&request] { return run_in_page(request); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_restore(const char* archive) {
-    return answered(json_result(restore_in_page(archive)));
+    return kept([archive] { return restore_in_page(archive); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velmora_check(const char* archive) {
-    return answered(json_result(check_in_page(archive)));
+    return kept([archive] { return check_in_page(archive); });
+}
+
+// The bytes of the last run's file number `index` (in the order of its
+// answer's "files"), which stay where they are until the next run.
+EMSCRIPTEN_KEEPALIVE const char* velmora_file_data(int index) {
+    return last_result.files.at(static_cast<std::size_t>(index)).bytes.data();
 }
 
 // {"ok": true, "holds": "...", "record": ..., "backup": ...} or {"ok": false, "error": "...", ...}.

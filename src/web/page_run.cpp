@@ -113,27 +113,23 @@ PageResult run_in_page(const PageRequest& request) {
         result.settings = summary.settings;
         result.seed = summary.seed;
         result.check_code = summary.check_code;
-        if (!request.race) {
-            result.log = run.log;
-            result.report_html = report_html(header, run.changes);
-            result.spoiler_json = spoiler_json(header, run.changes);
-            result.log_name = log_file_name(result.seed);
-            const std::string stem = log_file_stem(result.seed);
-            result.report_name = stem + "-report.html";
-            result.spoiler_name = stem + "-spoiler.json";
-        }
         if (request.patch) {
             patch.settings_string = result.settings;
             patch.seed = result.seed;
             say("The patch changes " + patch.disc_path + " on the disc of game " + patch.game_id + ".");
             for (const PatchFile& file : riivolution_patch(run.image, patch))
-                result.zip_files.push_back({file.name, std::string(file.bytes.begin(), file.bytes.end())});
-            if (!request.race) {
-                result.zip_files.push_back({result.log_name, result.log});
-                result.zip_files.push_back({result.report_name, result.report_html});
-                result.zip_files.push_back({result.spoiler_name, result.spoiler_json});
-            }
+                result.files.push_back(
+                    {PageFile::Kind::patch, file.name, std::string(file.bytes.begin(), file.bytes.end())});
             result.zip_name = "velmora-" + result.check_code + ".zip";
+        }
+        // Each made once and moved, never copied: the report and the spoiler
+        // file are the largest things a run holds.
+        if (!request.race) {
+            const std::string stem = log_file_stem(result.seed);
+            result.files.push_back({PageFile::Kind::log, log_file_name(result.seed), std::move(run.log)});
+            result.files.push_back({PageFile::Kind::report, stem + "-report.html", report_html(header, run.changes)});
+            result.files.push_back(
+                {PageFile::Kind::spoiler, stem + "-spoiler.json", spoiler_json(header, run.changes)});
         }
         platform::release_interruptions();
     });

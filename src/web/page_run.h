@@ -28,7 +28,11 @@ struct PageRequest {
     std::string disc_path;  // empty: at the disc's top, as the archive is named
 };
 
+// A file a run made for the player, which the page offers as a download or
+// packs into a patch's zip.
 struct PageFile {
+    enum class Kind { patch, log, report, spoiler };
+    Kind kind;
     std::string name;
     std::string bytes;
 };
@@ -44,17 +48,13 @@ struct PageResult {
     std::size_t summary_from = 0;  // where the Settings, Seed and Check lines start
     std::vector<std::string> warnings;  // without "warning: "
     std::string settings, seed, check_code;
-    std::string log;  // with "\n" line ends
-    std::string report_html;
-    std::string spoiler_json;
-    // The names the page offers them by: the console's name of the change
-    // log, and the report and the spoiler file named after it.
-    std::string log_name, report_name, spoiler_name;
-    // A patch run's one download, and what it holds: the patch's files by
-    // their names in the patch folder, then the change log, the report and
-    // the spoiler file.
+    // The files the run made, in this order: a patch's files by their names
+    // in the patch folder; then, but in a race, the change log (with "\n"
+    // line ends, under the console's name for it), the report and the
+    // spoiler file (named after the log). A patch run's one download is the
+    // zip `zip_name` of them all; otherwise each is a download of its own.
+    std::vector<PageFile> files;
     std::string zip_name;
-    std::vector<PageFile> zip_files;
 };
 
 PageResult run_in_page(const PageRequest& request);

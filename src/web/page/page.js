@@ -1,7 +1,7 @@
-// The page's own script: it draws the form from what the program describes
-// (put into the page when it was built, so the form is there at the first
-// paint), keeps the settings string, the seed and the share link in step
-// with it, says what the chosen files hold, and hands them to the worker.
+// The page's own script: it gives life to the form drawn from what the
+// program describes (drawn when the page was built, so the form is there at
+// the first paint), keeps the settings string, the seed and the share link in
+// step with it, says what the chosen files hold, and hands them to the worker.
 // Every rule (keys, labels, ranges, the settings string, the runs and their
 // words) is the program's, in the worker.
 'use strict';
@@ -15,11 +15,11 @@
     report: null, frame: null,
   };
 
-  // --- The worker. Its script and the module's compressed WebAssembly
-  // follow this script in the page; the WebAssembly goes to the worker as one
-  // buffer (moved, not copied), and the page lets go of both texts. It is
-  // started when the program is first needed, or as the player first
-  // reaches for the page: a page only looked at holds no program.
+  // --- The worker. Its script and the program, compressed (the module's
+  // script and WebAssembly), follow this script in the page; the program goes
+  // to the worker as one buffer (moved, not copied), and the page lets go of
+  // both texts. It is started when the program is first needed, or as the
+  // player first reaches for the page: a page only looked at holds no program.
   let worker = null;
   let nextId = 1;
   const waiting = new Map();
@@ -90,9 +90,15 @@
     });
   }
 
-  // --- The form.
-  function inputId(key) { return 'setting-' + key.replace(/[^a-z0-9]/gi, '-'); }
-  const formInputs = () => [...$('controls').querySelectorAll('input')];
+  // --- The form, drawn when the page was built (cmake/assemble_page.cjs):
+  // each area a box with its switch first and its follow-ups folded below it,
+  // shown only while the area is on.
+  const inputs = [...$('controls').querySelectorAll('input')];
+  const inputByKey = new Map(inputs.map((input) => [input.dataset.key, input]));
+  const inputFor = (key) => inputByKey.get(key);
+  // The fields whose message box says something or that are marked: the only
+  // ones a clearing has to touch.
+  const marked = new Set();
 
   function element(tag, properties = {}, ...children) {
     const made = Object.assign(document.createElement(tag), properties);
@@ -100,64 +106,24 @@
     return made;
   }
 
-  // Each area a box: its switch, and its follow-ups folded below it, shown
-  // only while the area is on.
-  function drawControls(controls) {
-    const areas = new Map();
-    for (const control of controls) {
-      const area = control.area || 'other';
-      if (!areas.has(area)) {
-        const box = element('fieldset', { className: 'area' }, element('legend', {}, control.area_title || 'Other'));
-        box.dataset.area = area;
-        $('controls').append(box);
-        areas.set(area, { box, more: null });
-      }
-      const place = areas.get(area);
-      const id = inputId(control.key);
-      const input = element('input', { id });
-      input.dataset.key = control.key;
-      const label = element('label', { htmlFor: id }, control.label);
-      const hint = element('span', { className: 'hint', id: id + '-hint' }, control.hint);
-      const message = element('span', { className: 'message', id: id + '-message' });
-      message.setAttribute('aria-live', 'polite');
-      const row = element('div', { className: 'control ' + (control.kind === 'switch' ? 'switch' : 'number') });
-      if (control.kind === 'switch') {
-        input.type = 'checkbox';
-        input.setAttribute('aria-describedby', message.id + ' ' + hint.id);
-        row.append(input, ' ', label, hint, message);
-      } else {
-        input.type = 'text';
-        input.inputMode = control.kind === 'whole' ? 'numeric' : 'decimal';
-        input.dataset.lowest = control.lowest;
-        input.dataset.highest = control.highest;
-        const range = element('span', { className: 'range', id: id + '-range' },
-          control.lowest + ' to ' + control.highest + (control.kind === 'whole' ? ', a whole number' : ''));
-        input.setAttribute('aria-describedby', message.id + ' ' + range.id + ' ' + hint.id);
-        row.append(label, input, range, hint, message);
-      }
+  function listenToControls() {
+    for (const input of inputs) {
       input.addEventListener('change', () => {
         setMessage(input, '', false);
-        if (control.key.endsWith('.enabled') && input.checked) {
-          const more = place.box.querySelector('details');
+        if (input.dataset.key.endsWith('.enabled') && input.checked) {
+          const more = input.closest('fieldset').querySelector('details');
           if (more) more.open = true;
         }
         formChanged();
       });
-      if (!place.box.querySelector('.control')) {  // the area's switch comes first
-        place.box.append(row);
-      } else {
-        if (!place.more) {
-          place.more = element('details', {}, element('summary', {}, 'More ' + (control.area_title || 'other') +
-            ' settings'));
-          place.box.append(place.more);
-        }
-        place.more.append(row);
-      }
     }
   }
 
   // A message in the field's own box, which is unfolded to show it.
   function setMessage(input, text, problem) {
+    if (!text && !problem && !marked.has(input)) return;
+    if (text || problem) marked.add(input);
+    else marked.delete(input);
     const message = $(input.id + '-message');
     const folded = input.closest('details');
     if (text && folded) folded.open = true;
@@ -168,7 +134,7 @@
   }
 
   function setValues(values) {
-    for (const input of formInputs()) {
+    for (const input of inputs) {
       const value = values[input.dataset.key];
       if (input.type === 'checkbox') input.checked = value === 'true';
       else input.value = value;
@@ -189,7 +155,7 @@
   }
 
   function formLines() {
-    return formInputs().map((input) =>
+    return inputs.map((input) =>
       input.dataset.key + '=' + (input.type === 'checkbox' ? String(input.checked) : input.value)).join('\n');
   }
 
@@ -227,10 +193,10 @@
   async function readForm() {
     followAreaSwitches();
     const answer = await ask({ call: 'fromControls', lines: formLines() });
-    for (const input of formInputs())
+    for (const input of [...marked])
       if (input.getAttribute('aria-invalid') === 'true') setMessage(input, '', false);
     if (answer.error) {
-      const input = answer.key && $(inputId(answer.key));
+      const input = answer.key && inputFor(answer.key);
       if (input) setMessage(input, answer.error, true);
       else $('settings-error').textContent = answer.error;
       state.settings = '';
@@ -239,7 +205,7 @@
     }
     // A number outside its range is set to the range's end, as the run takes it.
     for (const [key, value] of Object.entries(answer.clamped)) {
-      const input = $(inputId(key));
+      const input = inputFor(key);
       const given = input.value;
       input.value = value;
       setMessage(input, `${given} is outside ${input.dataset.lowest} to ${input.dataset.highest}: ` +
@@ -267,15 +233,8 @@
     setSettingsString(preset.settings);
   }
 
-  function drawPresets() {
-    for (const preset of described.presets) {
-      const button = element('button', { type: 'button', id: 'preset-' + preset.name }, preset.name);
-      const description = element('span', { className: 'hint', id: button.id + '-description' }, preset.description);
-      button.setAttribute('aria-describedby', description.id);
-      button.setAttribute('aria-pressed', 'false');
-      button.addEventListener('click', () => usePreset(preset));
-      $('preset-list').append(element('li', {}, button, description));
-    }
+  function listenToPresets() {
+    for (const preset of described.presets) $('preset-' + preset.name).addEventListener('click', () => usePreset(preset));
   }
 
   // --- The share link: the page's address, then "#", the settings string and the seed.
@@ -474,14 +433,7 @@
     $('check-code').textContent = result.ok && result.check ? 'Check: ' + result.check : '';
     if (result.ok) {
       for (const file of result.files || []) download(file.name, file.blob);
-      if (result.report) {
-        state.report = new Blob([result.report], { type: 'text/html' });
-        if (!result.zip) {  // else the log and the reports are in the zip
-          download(result.logName, new Blob([result.log], { type: 'text/plain' }));
-          download(result.reportName, state.report);
-          download(result.spoilerName, new Blob([result.spoiler], { type: 'application/json' }));
-        }
-      }
+      state.report = result.report || null;
     }
     $('spoiler-row').hidden = !state.report;
     $('result').hidden = false;
@@ -519,10 +471,10 @@
       state.frame.style.height = Math.ceil(event.data.velmoraReportHeight) + 'px';
   });
 
-  // --- Start: the form at once, from the description; the program when its
-  // script has been read.
-  drawPresets();
-  drawControls(described.controls);
+  // --- Start: the form's values and listeners at once; the program when it
+  // is first needed.
+  listenToPresets();
+  listenToControls();
   // The program lists its gentlest preset first: a first press randomizes.
   usePreset(described.presets[0]);
   showWay(typeof window.showDirectoryPicker === 'function' ? 'folder' : 'downloads');

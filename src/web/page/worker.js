@@ -1,18 +1,56 @@
-// The page's worker: it holds the compiled program (createVelmora, defined
-// just before this script in the same worker, its WebAssembly handed over by
-// the page), hands it the folder, calls it, and carries out on the real files
-// the steps the run noted, in their order, saying the run's lines to the page
-// as the work reaches them. It decides nothing about the game or the files:
-// every rule is the program's.
+// The page's worker: it holds the compiled program (createVelmora, from the
+// module's script that the page hands over with its WebAssembly), hands it
+// the folder, calls it, and carries out on the real files the steps the run
+// noted, in their order, saying the run's lines to the page as the work
+// reaches them. It decides nothing about the game or the files: every rule is
+// the program's.
 'use strict';
 
 let velmora = null;
+let zipScript = null;
 
-// The page's first message: the module's WebAssembly, gzip-compressed.
+// A script of the worker's own, from its bytes.
+function runScript(bytes) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
+  try {
+    importScripts(url);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
+// The page's first message: the program, gzip-compressed in one piece, as
+// cmake/assemble_page.cjs packs it: the lengths of the module's script and of
+// the zip library's script (32 bits each, little-endian), those two scripts,
+// and the module's WebAssembly.
 async function load(gzipped) {
-  const stream = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
-  velmora = createVelmora({ wasmBinary: new Uint8Array(await new Response(stream).arrayBuffer()) });
+  const stream = new Response(gzipped).body.pipeThrough(new DecompressionStream('gzip'));
+  const packed = new Uint8Array(await new Response(stream).arrayBuffer());
+  const lengths = new DataView(packed.buffer, packed.byteOffset, 8);
+  const moduleEnd = 8 + lengths.getUint32(0, true);
+  const zipEnd = moduleEnd + lengths.getUint32(4, true);
+  runScript(packed.subarray(8, moduleEnd));
+  zipScript = packed.slice(moduleEnd, zipEnd);
+  // Instantiated from the bytes as they lie, which nothing keeps after (the
+  // module would keep a wasmBinary for its life, and copy it first).
+  const wasm = packed.subarray(zipEnd);
+  let instantiating = null;
+  velmora = createVelmora({
+    instantiateWasm(imports, instantiated) {
+      instantiating = WebAssembly.instantiate(wasm, imports).then((made) => instantiated(made.instance, made.module));
+      return {};
+    },
+  });
+  await instantiating;
   await velmora;
+}
+
+// fflate, which packs a patch's zip, is evaluated only for a patch: its
+// setup (loops that fill its tables, hot enough for the browser's optimizing
+// compiler) raised a run's peak by 3 to 4 MiB that no other call needs.
+function zipLibrary() {
+  if (!self.fflate) runScript(zipScript);
+  return self.fflate;
 }
 
 async function program() {
@@ -23,11 +61,39 @@ function text(module, name, types = [], args = []) {
   return module.ccall(name, 'string', types, args);
 }
 
+// The browser's own decoder where it has one, as the page's.
 function fromBase64(text) {
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
   return bytes;
+}
+
+const TYPES = { log: 'text/plain', report: 'text/html', spoiler: 'application/json' };
+
+// The files the last run made: their bytes where they lie in the program's
+// memory, each made a Blob by one copy, never text.
+function madeFiles(module, result) {
+  const starts = result.files.map((file, index) => module.ccall('velmora_file_data', 'number', ['number'], [index]));
+  return result.files.map((file, index) => {
+    const bytes = module.HEAPU8.subarray(starts[index], starts[index] + file.size);
+    return { name: file.name, kind: file.kind, bytes, blob: () => new Blob([bytes], { type: TYPES[file.kind] }) };
+  });
+}
+
+// What the page offers for the run's files: the zip of them all for a
+// patch, else each file; the report again for "Show the spoiler".
+function offered(module, result) {
+  const made = madeFiles(module, result);
+  const report = made.find((file) => file.kind === 'report');
+  if (report) result.report = report.blob();
+  if (result.zip) {
+    const entries = {};
+    for (const file of made) entries[file.name] = file.bytes;  // read where they lie: no call runs meanwhile
+    return [{ name: result.zip, blob: new Blob([zipLibrary().zipSync(entries)], { type: 'application/zip' }) }];
+  }
+  return made.map((file) => ({ name: file.name, blob: file.kind === 'report' ? result.report : file.blob() }));
 }
 
 // Every entry of the folder as it is now: a file with its File (a snapshot
@@ -203,14 +269,17 @@ async function removeSwapFiles(module, folder, archive) {
 function assembled(module, name) {
   const pieces = JSON.parse(text(module, 'velmora_pieces', ['string'], [name]));
   if (!pieces) return null;
-  const zeros = new Uint8Array(1 << 20);
+  let zeros = null;  // made only for a file the run lengthened
   const parts = [];
   for (const piece of pieces) {
-    if (piece.data !== undefined) parts.push(fromBase64(piece.data));
-    else if (piece.handed !== undefined)
+    if (piece.data !== undefined) {
+      parts.push(fromBase64(piece.data));
+    } else if (piece.handed !== undefined) {
       parts.push(module.velmoraHanded[piece.handed].slice(piece.offset, piece.offset + piece.length));
-    else
+    } else {
+      zeros = zeros || new Uint8Array(1 << 20);
       for (let left = piece.zeros; left > 0; left -= zeros.length) parts.push(zeros.subarray(0, Math.min(left, zeros.length)));
+    }
   }
   return new Blob(parts, { type: 'application/octet-stream' });
 }
@@ -240,18 +309,17 @@ async function onFiles(request) {
     const result = JSON.parse(call());
     if (request.call === 'inspect') return result;
     teller(request, result)(Infinity);
-    if (result.ok && request.call === 'patch') {
-      // One zip of the files the program named and wrote; fflate only packs them.
-      const entries = {};
-      for (const file of result.zipFiles) entries[file.name] = fromBase64(file.data);
-      result.files = [{ name: result.zip, blob: new Blob([fflate.zipSync(entries)], { type: 'application/zip' }) }];
-      delete result.zipFiles;
-    } else if (result.ok && request.call !== 'check') {
-      result.files = [
+    if (!result.ok) return result;
+    // One zip of the files the program named and wrote (fflate only packs
+    // them); else the archive and its record as the run left them.
+    const files = offered(module, result);
+    if (request.call !== 'patch' && request.call !== 'check') {
+      files.unshift(...[
         { name: request.archive, blob: assembled(module, request.archive) },
         { name: recordName, blob: assembled(module, recordName) },
-      ].filter((file) => file.blob);
+      ].filter((file) => file.blob));
     }
+    result.files = files;
     return result;
   }
   const folder = request.folder;
@@ -280,6 +348,7 @@ async function onFiles(request) {
             : 'nothing more was written, and the next run on this folder puts the archive back as it was');
       }
       tell(Infinity);
+      result.files = result.ok ? offered(module, result) : [];
       return result;
     });
 }
