@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,25 @@ TEST(GeneratorTest, SeedsGiveTheAgreedSequences) {
     EXPECT_EQ(generator.engine(), 3315820543U);
     EXPECT_EQ(generator.engine(), 4246262336U);
     EXPECT_EQ(generator.engine(), 2397318194U);
+}
+
+// Hands std::mt19937 a given state word for word.
+struct GivenState {
+    using result_type = std::uint32_t;
+    const Mt19937* from;
+    template <typename Iterator>
+    void generate(Iterator first, Iterator last) const {
+        for (std::size_t n = 0; first != last; ++first, ++n) *first = from->state[n];
+    }
+};
+
+TEST(GeneratorTest, TheEngineGivesStdMt19937sSequenceOverManyRefills) {
+    for (const char* seed : {"abc", "", "1765806075.123456"}) {
+        Generator generator = seeded_generator(seed);
+        const GivenState state{&generator.engine};
+        std::mt19937 reference(state);
+        for (int i = 0; i < 5 * 624 + 7; ++i) ASSERT_EQ(generator.engine(), reference()) << seed << " output " << i;
+    }
 }
 
 TEST(GeneratorTest, EverySeedByteCounts) {

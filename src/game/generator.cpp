@@ -6,54 +6,57 @@
 
 #include "base/sha512.h"
 
-namespace {
+void seed_by_array(Mt19937& engine, std::span<const std::uint32_t> key) {
+    constexpr std::size_t N = Mt19937::N;
+    std::array<std::uint32_t, N>& mt = engine.state;
+    mt[0] = 19650218U;  // init_genrand(19650218)
+    for (std::size_t i = 1; i < N; ++i)
+        mt[i] = 1812433253U * (mt[i - 1] ^ (mt[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
 
-// A seed sequence that hands std::mt19937 the state that the reference
-// init_by_array(key) leaves behind; the engine copies it word for word.
-struct InitByArray {
-    using result_type = std::uint32_t;
-    std::vector<std::uint32_t> key;
-
-    template <typename Iterator>
-    void generate(Iterator first, Iterator last) const {
-        constexpr std::size_t N = 624;
-        std::array<std::uint32_t, N> mt{};
-        mt[0] = 19650218U;  // init_genrand(19650218)
-        for (std::size_t i = 1; i < N; ++i)
-            mt[i] = 1812433253U * (mt[i - 1] ^ (mt[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
-
-        std::size_t i = 1, j = 0;
-        for (std::size_t k = std::max(N, key.size()); k > 0; --k) {
-            mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525U)) + key[j] +
-                    static_cast<std::uint32_t>(j);
-            ++i;
-            ++j;
-            if (i >= N) {
-                mt[0] = mt[N - 1];
-                i = 1;
-            }
-            if (j >= key.size()) j = 0;
+    std::size_t i = 1, j = 0;
+    for (std::size_t k = std::max(N, key.size()); k > 0; --k) {
+        mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525U)) + key[j] + static_cast<std::uint32_t>(j);
+        ++i;
+        ++j;
+        if (i >= N) {
+            mt[0] = mt[N - 1];
+            i = 1;
         }
-        for (std::size_t k = N - 1; k > 0; --k) {
-            mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941U)) -
-                    static_cast<std::uint32_t>(i);
-            ++i;
-            if (i >= N) {
-                mt[0] = mt[N - 1];
-                i = 1;
-            }
+        if (j >= key.size()) j = 0;
+    }
+    for (std::size_t k = N - 1; k > 0; --k) {
+        mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941U)) - static_cast<std::uint32_t>(i);
+        ++i;
+        if (i >= N) {
+            mt[0] = mt[N - 1];
+            i = 1;
         }
-        mt[0] = 0x80000000U;
-        for (std::size_t n = 0; first != last && n < N; ++first, ++n) *first = mt[n];
     }
-    std::size_t size() const { return key.size(); }
-    template <typename Iterator>
-    void param(Iterator out) const {
-        std::copy(key.begin(), key.end(), out);
-    }
-};
+    mt[0] = 0x80000000U;
+    engine.next = N;
+}
 
-}  // namespace
+void Mt19937::refill() {
+    constexpr std::size_t M = 397;
+    const auto twisted = [](std::uint32_t upper, std::uint32_t lower, std::uint32_t far) {
+        const std::uint32_t y = (upper & 0x80000000U) | (lower & 0x7fffffffU);
+        return far ^ (y >> 1) ^ (0x9908b0dfU & (0U - (y & 1U)));
+    };
+    // No branch inside either loop, so that the compiler can twist and
+    // temper several words at a time.
+    for (std::size_t i = 0; i < N - M; ++i) state[i] = twisted(state[i], state[i + 1], state[i + M]);
+    for (std::size_t i = N - M; i < N - 1; ++i) state[i] = twisted(state[i], state[i + 1], state[i + M - N]);
+    state[N - 1] = twisted(state[N - 1], state[0], state[M - 1]);
+    for (std::size_t i = 0; i < N; ++i) {
+        std::uint32_t y = state[i];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680U;
+        y ^= (y << 15) & 0xefc60000U;
+        y ^= y >> 18;
+        tempered[i] = y;
+    }
+    next = 0;
+}
 
 std::vector<std::uint32_t> seed_key(std::string_view seed_text) {
     const auto digest = sha512(seed_text);
@@ -72,9 +75,8 @@ std::vector<std::uint32_t> seed_key(std::string_view seed_text) {
 }
 
 Generator seeded_generator(std::string_view seed_text) {
-    InitByArray sequence{seed_key(seed_text)};
     Generator generator;
-    generator.engine.seed(sequence);
+    seed_by_array(generator.engine, seed_key(seed_text));
     return generator;
 }
 
@@ -83,7 +85,7 @@ std::int64_t draw_below(Generator& generator, std::int64_t n) {
     const int bits = static_cast<int>(std::bit_width(limit));
     std::uint32_t r;
     do {
-        r = static_cast<std::uint32_t>(generator.engine()) >> (32 - bits);
+        r = generator.engine() >> (32 - bits);
     } while (r >= limit);
     return r;
 }

@@ -6,16 +6,32 @@
 // same seed text gives the same sequence on every platform.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <random>
+#include <span>
 #include <string_view>
 #include <vector>
 
-// std::mt19937's own parameters over 32-bit words: the same sequence, but
-// its refill works on uint32_t (std::mt19937 holds 64-bit words on 64-bit
-// Linux), which the compiler can do several words at a time.
-using Mt19937 = std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0dfU, 11, 0xffffffffU, 7,
-                                             0x9d2c5680U, 15, 0xefc60000U, 18, 1812433253U>;
+// MT19937 over 32-bit words, the sequence of std::mt19937. Each refill also
+// tempers the whole block at once, so that an output is one load: a run
+// takes some tens of thousands of outputs, about two a draw.
+struct Mt19937 {
+    static constexpr std::size_t N = 624;
+    std::array<std::uint32_t, N> state{};
+    std::array<std::uint32_t, N> tempered{};
+    std::size_t next = N;
+
+    std::uint32_t operator()() {
+        if (next == N) refill();
+        return tempered[next++];
+    }
+    void refill();
+    bool operator==(const Mt19937&) const = default;
+};
+
+// The state the reference init_by_array(key) leaves behind.
+void seed_by_array(Mt19937& engine, std::span<const std::uint32_t> key);
 
 struct Generator {
     Mt19937 engine;
