@@ -97,6 +97,15 @@ TEST(GameImageTest, WritesOutsideTheTablesAreFatal) {
     EXPECT_THROW(write_bytes(image, 0, {1}), FatalError);
     EXPECT_THROW(write_bytes(image, WEAPON_TABLE + 2739, {1, 2}), FatalError);
     EXPECT_THROW(write_bytes(image, ARCHIVE_END_OF_TABLES, {1}), FatalError);
+    // After a write the next is looked for in the same window first: a write
+    // reaching past either of its ends is still refused, and one just past
+    // it lands in the neighbouring table.
+    write_bytes(image, CLASS_LEVELUP_TABLE, {5});
+    EXPECT_THROW(write_bytes(image, CLASS_LEVELUP_TABLE - 1, {1, 2}), FatalError);
+    EXPECT_THROW(write_bytes(image, CLASS_LEVELUP_TABLE + 671, {1, 2}), FatalError);
+    write_bytes(image, CLASS_LEVELUP_TABLE - 1, {6});
+    EXPECT_EQ(read_bytes(image, CLASS_BASE_STATS_TABLE + 351, 1), (Bytes{6}));
+    EXPECT_EQ(read_bytes(image, CLASS_LEVELUP_TABLE, 1), (Bytes{5}));
     const Bytes before = image.windows.front().as_written;
     write_bytes(image, 0, {});  // nothing to write, nothing checked
     EXPECT_EQ(image.windows.front().as_written, before);

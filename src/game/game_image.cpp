@@ -25,6 +25,14 @@ constexpr std::array<std::size_t, TABLE_DIRECTORY.size()> TABLES_BY_OFFSET = [] 
     return order;
 }();
 
+// Whether held window i is there and contains all of [begin, end).
+bool window_holds(const GameImage& image, std::size_t i, std::int64_t begin, std::int64_t end) {
+    if (i >= image.windows.size()) return false;
+    const HeldWindow& window = image.windows[i];
+    return window.present && window.offset == TABLE_DIRECTORY[i].offset && begin >= window.offset &&
+           end <= window.offset + std::min(TABLE_DIRECTORY[i].length, static_cast<std::int64_t>(window.as_written.size()));
+}
+
 // The held window that contains all of [begin, end), or NO_WINDOW: the
 // directory's table that starts last at or before `begin`, looked up by
 // halves (a run makes some thousands of writes); the image holds the
@@ -41,12 +49,7 @@ std::size_t window_holding(const GameImage& image, std::int64_t begin, std::int6
     }
     if (low == 0) return NO_WINDOW;
     const std::size_t i = TABLES_BY_OFFSET[low - 1];
-    if (i >= image.windows.size()) return NO_WINDOW;
-    const HeldWindow& window = image.windows[i];
-    const bool holds = window.present && window.offset == TABLE_DIRECTORY[i].offset &&
-                       end <= window.offset + std::min(TABLE_DIRECTORY[i].length,
-                                                       static_cast<std::int64_t>(window.as_written.size()));
-    return holds ? i : NO_WINDOW;
+    return window_holds(image, i, begin, end) ? i : NO_WINDOW;
 }
 
 }  // namespace
@@ -121,9 +124,13 @@ void write_bytes(GameImage& image, std::int64_t offset, const std::uint8_t* byte
     const std::int64_t end = offset + static_cast<std::int64_t>(count);
     if (end > image.file_size)
         fatal("write at byte " + std::to_string(offset) + " lies past the end of " + shown_name(image.path));
-    const std::size_t index = window_holding(image, offset, end);
-    if (index == NO_WINDOW)
-        fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
+    std::size_t index = image.last_written_window;
+    if (!window_holds(image, index, offset, end)) {
+        index = window_holding(image, offset, end);
+        if (index == NO_WINDOW)
+            fatal("write at byte " + std::to_string(offset) + " lies outside the game tables");
+        image.last_written_window = index;
+    }
     HeldWindow& window = image.windows[index];
     // Inside the window, so small enough for an index.
     std::copy(bytes, bytes + count, window.as_written.data() + (offset - window.offset));

@@ -7,6 +7,7 @@
 // hundreds of megabytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct GameImage {
     std::int64_t file_size = 0;
     platform::FileInfo loaded_as;  // which file it was at load, its date and length
     std::vector<HeldWindow> windows;  // one per table, in directory order
+    // The window the last write went to: a randomizer writes one table's
+    // fields one after another, so the next write is looked for there first.
+    std::size_t last_written_window = 0;
     // Each write's [begin, end), kept only where asked for: the fuzzer checks
     // that every write lands inside one field of a record.
     bool keeps_write_ranges = false;
