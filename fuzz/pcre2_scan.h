@@ -83,8 +83,8 @@ public:
             m.groups.resize(capture_count_ + 1);
             for (std::size_t k = 0; k < m.groups.size() && k < static_cast<std::size_t>(rc); ++k) {
                 if (ovector[2 * k] == PCRE2_UNSET) continue;
-                m.groups[k] = GroupSpan{true, static_cast<std::int64_t>(ovector[2 * k]),
-                                        static_cast<std::int64_t>(ovector[2 * k + 1] - ovector[2 * k])};
+                m.groups[k] = GroupSpan{true, static_cast<std::int32_t>(ovector[2 * k]),
+                                        static_cast<std::int32_t>(ovector[2 * k + 1] - ovector[2 * k])};
             }
             from = m.end > m.start ? ovector[1] : ovector[1] + 1;
             matches.push_back(std::move(m));

@@ -853,12 +853,14 @@ std::int64_t find_next(const Pattern& pattern, std::span<const std::uint8_t> win
 // that hold no value yet.
 void put_groups(const PatternProgram& p, const Workspace& ws, std::int64_t start, std::int64_t end,
                 std::span<GroupSpan> groups) {
-    groups[0] = GroupSpan{true, start, end - start};
+    // Offsets below the window's length, which the scan has checked fits.
+    const auto offset = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
+    groups[0] = GroupSpan{true, offset(start), offset(end - start)};
     for (const Logged& entry : ws.log) {
         const Span& span = *entry.span;
         const Whole* const wholes_end = p.wholes.data() + span.wholes_end;
         for (const Whole* whole = p.wholes.data() + span.wholes; whole != wholes_end; ++whole) {
-            groups[whole->group] = GroupSpan{true, entry.pos + whole->offset, whole->length};
+            groups[whole->group] = GroupSpan{true, offset(entry.pos + whole->offset), offset(whole->length)};
         }
         for (std::size_t i = span.marks; i < span.marks_end; ++i) {
             const Mark& m = p.marks[i];
@@ -866,13 +868,18 @@ void put_groups(const PatternProgram& p, const Workspace& ws, std::int64_t start
             if (slot / 2 >= groups.size()) continue;  // a loop's own slot
             GroupSpan& group = groups[slot / 2];
             if (slot % 2 == 0) {
-                group.start = entry.pos + m.offset;
+                group.start = offset(entry.pos + m.offset);
             } else {
                 group.matched = true;
-                group.length = entry.pos + m.offset - group.start;
+                group.length = offset(entry.pos + m.offset - group.start);
             }
         }
     }
+}
+
+// A group's offsets are 32-bit.
+void require_offsets_fit(std::span<const std::uint8_t> window) {
+    if (window.size() > static_cast<std::size_t>(INT32_MAX)) fatal("a window of 2 GiB or more cannot be scanned");
 }
 
 }  // namespace
@@ -900,6 +907,7 @@ std::string_view fixed_start(const Pattern& pattern) {
 
 std::optional<Match> search(const Pattern& pattern, std::span<const std::uint8_t> window,
                             std::int64_t from) {
+    require_offsets_fit(window);
     Workspace ws;
     std::int64_t end = 0;
     const std::int64_t start = find_next(pattern, window, from, ws, end);
@@ -910,6 +918,7 @@ std::optional<Match> search(const Pattern& pattern, std::span<const std::uint8_t
 }
 
 void scan_into(const Pattern& pattern, std::span<const std::uint8_t> window, Matches& matches) {
+    require_offsets_fit(window);
     Workspace ws;
     matches.stride = static_cast<std::size_t>(pattern.group_count) + 1;
     matches.groups.clear();

@@ -23,10 +23,12 @@ struct Pattern {
     int group_count = 0;
 };
 
+// Offsets in a window, which is far shorter than 2 GiB (a scan refuses a
+// longer one): half the room of 64-bit offsets in the buffer of a scan.
 struct GroupSpan {
     bool matched = false;  // false when the group took no part in the match
-    std::int64_t start = 0;
-    std::int64_t length = 0;
+    std::int32_t start = 0;
+    std::int32_t length = 0;
 };
 
 struct Match {
