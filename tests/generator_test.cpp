@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -57,6 +58,24 @@ TEST(GeneratorTest, TheEngineGivesStdMt19937sSequenceOverManyRefills) {
         std::mt19937 reference(state);
         for (int i = 0; i < 5 * 624 + 7; ++i) ASSERT_EQ(generator.engine(), reference()) << seed << " output " << i;
     }
+}
+
+TEST(GeneratorTest, DrawsBelowNTakeTheFirstOutputWhoseTopBitsFallBelowIt) {
+    Generator generator = seeded_generator("draws");
+    const GivenState state{&generator.engine};
+    std::mt19937 reference(state);
+    // Bounds of every width, each drawn long enough to cross refills.
+    for (const std::int64_t n : {1LL, 2LL, 3LL, 5LL, 6LL, 129LL, 255LL, 256LL, 1000LL, 65537LL, 2147483647LL,
+                                 2147483649LL, 4294967295LL}) {
+        for (int i = 0; i < 700; ++i) {
+            const int bits = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(n)));
+            std::uint32_t expected;
+            do expected = static_cast<std::uint32_t>(reference()) >> (32 - bits);
+            while (expected >= n);
+            ASSERT_EQ(draw_below(generator, n), expected) << n << " draw " << i;
+        }
+    }
+    ASSERT_EQ(generator.engine(), reference());
 }
 
 TEST(GeneratorTest, EverySeedByteCounts) {
