@@ -152,9 +152,10 @@ TEST(FaultsTest, RefusedOrFailingWritesLeaveTheArchiveAndTheEarlierBackup) {
          "error: cannot write VelmoraWii_w.txt: Permission denied\n"},
         {"read-only folder, backup asked", Fault::ReadOnlyFolder, RLIM_INFINITY, "1", "1",
          "error: cannot write GAME.PAC.backup: Permission denied\n"},
-        // The table record cannot be made beside the archive: nothing is written.
+        // The save's journal cannot be made beside the archive (the record
+        // there would be written over in place): nothing is written.
         {"read-only folder, no log", Fault::ReadOnlyFolder, RLIM_INFINITY, "0", "0",
-         "error: cannot write GAME.PAC.velmora: Permission denied\n"},
+         "error: cannot write GAME.PAC.velmora-journal: Permission denied\n"},
         // The cap lies inside the archive, so the backup copy fails part-way.
         {"disk full during the backup", Fault::None, 1 << 20, "1", "1",
          "error: cannot write GAME.PAC.backup" + too_large},

@@ -540,6 +540,40 @@ TEST(OriginalTablesTest, ARecordOfTheEarlierFormatIsReRolledFromAndReplaced) {
     EXPECT_EQ(test::file_difference(a.path, original.path), "");
 }
 
+// A re-roll writes its record over the one there, in place, with the bytes
+// a new record would have; a record with a second name (a hard link, as a
+// copy of the folder made with links leaves) is replaced by a new file
+// instead, so the other name keeps what it held.
+TEST(OriginalTablesTest, AReRollsRecordIsWrittenInPlaceUnlessItHasAnotherName) {
+    Archive direct, in_place, linked;
+    settings_run(direct, "second");
+    settings_run(in_place, "first");
+    settings_run(linked, "first");
+    const fs::path record = in_place.dir / "GAME.PAC.velmora", linked_record = linked.dir / "GAME.PAC.velmora";
+    const fs::path other_name = linked.dir / "OTHER.PAC.velmora";
+    fs::create_hard_link(linked_record, other_name);
+    const std::string first_record = test::read_file(linked_record);
+#ifndef _WIN32
+    struct stat before {};
+    ASSERT_EQ(::stat(record.c_str(), &before), 0);
+#endif
+
+    for (const Archive* a : {&in_place, &linked}) {
+        const auto reroll = settings_run(*a, "second");
+        EXPECT_EQ(reroll.exit_code, 0) << reroll.err;
+        EXPECT_EQ(test::file_difference(a->path, direct.path), "");
+        EXPECT_EQ(test::read_file(a->dir / "GAME.PAC.velmora"), test::read_file(direct.dir / "GAME.PAC.velmora"));
+    }
+    EXPECT_EQ(test::read_file(other_name), first_record);
+    EXPECT_EQ(fs::hard_link_count(linked_record), 1U);
+#ifndef _WIN32
+    struct stat after {};
+    ASSERT_EQ(::stat(record.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the record was replaced, not written in place";
+#endif
+    EXPECT_EQ(test::folder_entries(in_place.dir.path), (Names{"GAME.PAC", "GAME.PAC.velmora"}));
+}
+
 // A journal of an earlier format is played back as it was: one of format 1,
 // which cannot tell what its save left from a copy put back since, only when
 // the tables it gives are the ones its record says were written; one of

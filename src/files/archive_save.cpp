@@ -1,6 +1,7 @@
 #include "files/archive_save.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -109,22 +110,35 @@ std::string save_game_image(const GameImage& image, const std::string& archive_p
     const std::string record_path = table_record_path(archive_path);
     const std::string untouched = "; " + shown_name(archive_path) + " was not written";
     require_writable_name(record_path);
-    NewFile record = prepare_new_file(record_path, encode_table_record(image));
+    const Bytes new_record = encode_table_record(image);
+    const std::optional<Bytes> old_record = read_table_record_file(archive_path);
+    const std::vector<Stretch> stretches = stretches_of(image, changes_of(image));
+    // A record of the same length is written over in place once the journal
+    // holds it as it was (a re-roll's): no temporary, and no old file to
+    // free. Else a new one takes its name.
+    platform::File record_in_place;
+    if (!stretches.empty() && old_record && old_record->size() == new_record.size())
+        record_in_place = open_record_to_overwrite(archive_path, *old_record);
+    const bool in_place = record_in_place.is_open();
+    NewFile record = !in_place && old_record != new_record ? prepare_new_file(record_path, new_record) : NewFile{};
     // Kept before anything is replaced, and left should the save fail: a copy too many is no loss.
     const std::string kept = image.record_to_keep ? keep_record(archive_path, *image.record_to_keep) : "";
-    const std::vector<Stretch> stretches = stretches_of(image, changes_of(image));
     if (stretches.empty()) {
-        commit_new_file(record, untouched);
+        if (!record.temporary.empty()) commit_new_file(record, untouched);
         return kept;
     }
-    write_save_journal(archive_path, image.file_size, stretches,
-                       read_table_record_file(archive_path));
+    write_save_journal(archive_path, image.file_size, stretches, old_record);
     try {
-        commit_new_file(record);
+        if (in_place) {
+            overwrite_record(record_in_place, archive_path, new_record);
+        } else if (!record.temporary.empty()) {
+            commit_new_file(record);
+        }
     } catch (const FatalError& failure) {
         // A record that never took its name left everything as it was but
-        // the journal; one that did is put back with the archive.
-        if (record.committed) undo_and_fail(archive_path, failure.message);
+        // the journal; one that did, or one written in place, is put back
+        // with the archive.
+        if (record.committed || in_place) undo_and_fail(archive_path, failure.message);
         std::error_code ignored;
         platform::remove_file(save_journal_path(archive_path), ignored);
         platform::flush_folder_of(save_journal_path(archive_path), ignored);

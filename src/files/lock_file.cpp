@@ -116,7 +116,7 @@ Seen look_at(const std::string& path) {
     std::error_code error;
     seen.info = platform::info_at(path, false, error);
     if (error || seen.info.kind != platform::Kind::regular) return seen;
-    platform::File file = platform::open_own_file(path, error);
+    platform::File file = platform::open_own_file(path, platform::Access::read, error);
     if (!file.is_open()) {
         if (error == std::errc::no_such_file_or_directory) seen.info = {};
         return seen;

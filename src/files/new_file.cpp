@@ -149,7 +149,7 @@ void remove_litter(const std::string& path) {
         // Only a regular file that no living run of any build holds: the
         // locks are taken before the name is checked, so a run that has just
         // made it keeps it. Its lock file, stale or this run's, goes with it.
-        platform::File file = platform::open_own_file(temporary, error);
+        platform::File file = platform::open_own_file(temporary, platform::Access::read, error);
         if (!file.is_open() || platform::info_of(file, error).kind != platform::Kind::regular || error) continue;
         LockFile lock;
         if (!lock_temporary(file, temporary, lock, error)) continue;
@@ -182,7 +182,7 @@ std::optional<Bytes> read_own_file(const std::string& path, std::int64_t largest
     if (info.kind == platform::Kind::missing) return std::nullopt;
     platform::File file;
     if (info.kind == platform::Kind::regular) {
-        file = platform::open_own_file(path, error);
+        file = platform::open_own_file(path, platform::Access::read, error);
         if (!file.is_open()) fatal(failed + error.message());
         info = platform::info_of(file, error);  // what was opened, should the name have changed
         if (error) fatal(failed + error.message());

@@ -303,6 +303,41 @@ Bytes encode_table_record(const GameImage& image) {
     return out;
 }
 
+platform::File open_record_to_overwrite(const std::string& archive_path, const Bytes& record_file) {
+    const std::size_t half = record_file.size() / 2;
+    const std::span<const std::uint8_t> whole(record_file);
+    if (record_file.size() % 2 != 0 || claimed_version(whole, MAGIC) != TABLE_RECORD_VERSION ||
+        !same_bytes(whole.first(half), whole.subspan(half)))
+        return {};
+    std::error_code error;
+    platform::File file = platform::open_own_file(table_record_path(archive_path), platform::Access::read_write, error);
+    if (!file.is_open()) return {};
+    const platform::FileInfo info = platform::info_of(file, error);
+    if (error || info.kind != platform::Kind::regular || info.links != 1 ||
+        info.size != static_cast<std::int64_t>(record_file.size()))
+        return {};
+    // What is overwritten is what the journal keeps, byte for byte.
+    std::uint8_t piece[8192];
+    for (std::size_t at = 0; at < record_file.size(); at += sizeof piece) {
+        const std::span<const std::uint8_t> expected = whole.subspan(at, std::min(sizeof piece, record_file.size() - at));
+        const std::span<std::uint8_t> now(piece, expected.size());
+        if (platform::read_at(file, static_cast<std::int64_t>(at), now, error) != now.size() || error ||
+            !same_bytes(now, expected))
+            return {};
+    }
+    return file;
+}
+
+void overwrite_record(platform::File& file, const std::string& archive_path, std::span<const std::uint8_t> record_file) {
+    const std::size_t half = record_file.size() / 2;
+    std::error_code error;
+    const bool written = platform::write_at(file, 0, record_file.first(half), error) &&
+                         platform::flush_data_to_disk(file, error) &&
+                         platform::write_at(file, static_cast<std::int64_t>(half), record_file.subspan(half), error) &&
+                         platform::flush_data_to_disk(file, error) && platform::close(file, error);
+    if (!written) fatal("cannot write " + shown_name(table_record_path(archive_path)) + ": " + error.message());
+}
+
 bool record_knows_tables(const Bytes& record_file, const GameImage& image) {
     const ReadRecord read = decode(record_file);
     return read.readable == Readable::yes &&

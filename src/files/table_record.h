@@ -14,14 +14,18 @@
 // checksum of the written tables, sealed by the checksum of all that.
 // Format 2, of earlier versions, is the same with the SHA-512 in place of
 // both checksums, and format 1 one such block; both are still read (and
-// re-rolled from). Replaced whole, through a temporary, by every save.
+// re-rolled from). Every save writes it: over the record there, in place and
+// one copy at a time, when it keeps its length and the save's journal holds
+// it as it was; else whole, through a temporary that takes its name.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "files/file_format.h"
 #include "game/game_image.h"
+#include "platform/platform.h"
 
 inline constexpr std::uint32_t TABLE_RECORD_VERSION = 3;
 
@@ -79,6 +83,18 @@ TableHistory start_from_original_tables(GameImage& image, const TableChoice& cho
 // The record a save leaves: the run's original tables, and the digest of
 // the tables it writes.
 Bytes encode_table_record(const GameImage& image);
+
+// The record beside the archive opened to be written over in place, or a
+// closed file where it may not be: unless it is a regular file with one name
+// (a hard link would carry the change to a record of another archive) that
+// holds `record_file` exactly, two equal copies in this version's format.
+platform::File open_record_to_overwrite(const std::string& archive_path, const Bytes& record_file);
+
+// Writes `record_file` (as long as the record it replaces) over the record
+// opened by open_record_to_overwrite, one copy at a time, each on the disk
+// before the next is written: a cut leaves at least one copy whole, old or
+// new. Ends the program when a write fails.
+void overwrite_record(platform::File& file, const std::string& archive_path, std::span<const std::uint8_t> record_file);
 
 // Whether `record_file` (a record's bytes) knows the image's tables as loaded:
 // as its original tables or as the tables its save wrote.

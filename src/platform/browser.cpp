@@ -233,8 +233,8 @@ File open_existing(const std::string& path, Access, std::error_code& error) {
     return open_entry(entry);
 }
 
-File open_own_file(const std::string& path, std::error_code& error) {
-    return open_existing(path, Access::read, error);
+File open_own_file(const std::string& path, Access access, std::error_code& error) {
+    return open_existing(path, access, error);
 }
 
 File create_new(const std::string& path, std::error_code& error) {

@@ -102,10 +102,10 @@ struct File {
 enum class Access { read, read_write };
 
 File open_existing(const std::string& path, Access access, std::error_code& error);
-// For reading one of the tool's own small files: a link at the name is not
-// followed and a named pipe does not hang the open; the caller checks with
-// info_of that a regular file was opened.
-File open_own_file(const std::string& path, std::error_code& error);
+// For one of the tool's own small files: a link at the name is not followed
+// and a named pipe does not hang the open; the caller checks with info_of
+// that a regular file was opened.
+File open_own_file(const std::string& path, Access access, std::error_code& error);
 // Fails if anything at all stands at `path`, a link to nowhere included: the
 // tool never writes through a name it did not make.
 File create_new(const std::string& path, std::error_code& error);

@@ -195,8 +195,8 @@ File open_existing(const std::string& path, Access access, std::error_code& erro
     return open_file(path, access == Access::read ? O_RDONLY : O_RDWR, error);
 }
 
-File open_own_file(const std::string& path, std::error_code& error) {
-    return open_file(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, error);
+File open_own_file(const std::string& path, Access access, std::error_code& error) {
+    return open_file(path, (access == Access::read ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK, error);
 }
 
 File create_new(const std::string& path, std::error_code& error) {

@@ -256,8 +256,9 @@ File open_existing(const std::string& path, Access access, std::error_code& erro
     return open_file(path, rights, OPEN_EXISTING, 0, error);
 }
 
-File open_own_file(const std::string& path, std::error_code& error) {
-    return open_file(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, error);
+File open_own_file(const std::string& path, Access access, std::error_code& error) {
+    return open_file(path, access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT, error);
 }
 
 File create_new(const std::string& path, std::error_code& error) {
