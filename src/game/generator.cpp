@@ -6,6 +6,10 @@
 
 #include "base/sha512.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void seed_by_array(Mt19937& engine, std::span<const std::uint32_t> key) {
     constexpr std::size_t N = Mt19937::N;
     std::array<std::uint32_t, N>& mt = engine.state;
@@ -82,10 +86,31 @@ Generator seeded_generator(std::string_view seed_text) {
 
 std::int64_t draw_below(Generator& generator, std::int64_t n) {
     const auto limit = static_cast<std::uint32_t>(n);
-    const int bits = static_cast<int>(std::bit_width(limit));
+    const int shift = 32 - static_cast<int>(std::bit_width(limit));
+    Mt19937& engine = generator.engine;
+#if defined(__SSE2__)
+    // Four outputs judged at once: whether one falls below n is a coin toss
+    // that a branch on each would guess wrong about half the time. The
+    // first below n is taken and those before it are used up, as one at a
+    // time would. Shifted right, outputs and bound fit a signed compare.
+    if (shift > 0) {
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const __m128i bound = _mm_set1_epi32(static_cast<int>(limit));
+        for (; engine.next + 4 <= Mt19937::N; engine.next += 4) {
+            const std::uint32_t* const outputs = engine.tempered.data() + engine.next;
+            const __m128i shifted = _mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(outputs)), count);
+            const int below = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(shifted, bound)));
+            if (below != 0) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(below)));
+                engine.next += k + 1;
+                return outputs[k] >> shift;
+            }
+        }
+    }
+#endif
     std::uint32_t r;
     do {
-        r = generator.engine() >> (32 - bits);
+        r = engine() >> shift;
     } while (r >= limit);
     return r;
 }
