@@ -55,10 +55,10 @@ RunOptions settings_for_run(Console& console, const CommandLine& line,
 // The report, the spoiler file and the settings file, made before the save
 // so that a folder that cannot take them stops the run with the archive
 // untouched.
-std::vector<ExtraFile> prepare_extra_files(const Run& run, const CommandLine& line) {
+std::vector<ExtraFile> prepare_extra_files(const Run& run, const RunSummary& summary, const CommandLine& line) {
     std::vector<ExtraFile> files;
     if (line.report || line.spoiler_json) {
-        const ReportHeader header = report_header(run);
+        const ReportHeader header = report_header(run, summary);
         if (line.report)
             files.push_back({*line.report, prepare_new_file(*line.report, bytes_of(report_html(header, run.changes)))});
         if (line.spoiler_json)
@@ -104,13 +104,14 @@ std::string disc_image_of(const CommandLine& line) {
 }
 
 PreparedPatch prepare_riivolution_patch(Console& console, const std::string& archive_path, const CommandLine& line,
-                                        const Run& run) {
+                                        const Run& run, const RunSummary& summary) {
     PatchRequest request;
     request.game_id = *line.game_id;
     request.disc_path = disc_path_of(console, archive_path, line);
     request.disc_image = disc_image_of(line);
-    request.settings_string = encode_settings(run.options);
-    request.seed = run.options.seed;
+    request.settings_string = summary.settings;
+    request.seed = summary.seed;
+    request.check_code = summary.check_code;
     say(console, "The patch changes " + request.disc_path + " on the disc of game " + request.game_id + ".");
     return prepare_patch(*line.riivolution, riivolution_patch(run.image, request));
 }
@@ -144,9 +145,10 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
     check_output_names(archive_path, line,
                        run.options.save_log ? std::optional(log_file_name(run.options.seed)) : std::nullopt);
     if (run.options.save_log) log.emplace(prepare_output_log(run.log, run.options.seed));
-    std::vector<ExtraFile> extra_files = prepare_extra_files(run, line);
+    const RunSummary summary = run_summary(run);
+    std::vector<ExtraFile> extra_files = prepare_extra_files(run, summary, line);
     std::optional<PreparedPatch> patch;
-    if (line.riivolution) patch.emplace(prepare_riivolution_patch(console, archive_path, line, run));
+    if (line.riivolution) patch.emplace(prepare_riivolution_patch(console, archive_path, line, run, summary));
 
     std::function<void()> write_patch;
     if (patch)
@@ -166,6 +168,6 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
         commit_new_file(extra.file);
         say(console, "Done.");
     }
-    if (settings || line.print_settings) say_summary(run_summary(run), console_say);
+    if (settings || line.print_settings) say_summary(summary, console_say);
     platform::release_interruptions();
 }

@@ -186,12 +186,12 @@ std::string archive_check_code(const std::string& archive_path) {
     return check_code(load_game_image(archive_path), &HeldWindow::loaded);
 }
 
-ReportHeader report_header(const Run& run) {
+ReportHeader report_header(const Run& run, const RunSummary& summary) {
     return ReportHeader{run.options.seed,
-                        encode_settings(run.options),
+                        summary.settings,
                         std::string(TOOL_VERSION),
                         std::string(platform::file_name_of(run.image.path)),
                         short_digest(tables_digest(run.image, &HeldWindow::original)),
-                        check_code(run.image, &HeldWindow::as_written),
+                        summary.check_code,
                         readable_settings(run.options)};
 }

@@ -92,5 +92,6 @@ void restore_original_tables(const std::string& archive_path, const Say& say);
 // half-written archive would mislead.
 std::string archive_check_code(const std::string& archive_path);
 
-// What the report and the spoiler file say about a randomized run.
-ReportHeader report_header(const Run& run);
+// What the report and the spoiler file say about a randomized run, with the
+// run's summary (its check code is a hash of the tables: made once).
+ReportHeader report_header(const Run& run, const RunSummary& summary);

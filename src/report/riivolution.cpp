@@ -5,7 +5,6 @@
 
 #include "game/table_directory.h"
 #include "report/escape.h"
-#include "run/check_code.h"
 #include "run/version.h"
 
 namespace {
@@ -165,7 +164,7 @@ std::vector<PatchStretch> patch_stretches(const GameImage& image) {
 }
 
 std::vector<PatchFile> riivolution_patch(const GameImage& image, const PatchRequest& request) {
-    const std::string words = check_code(image, &HeldWindow::as_written);
+    const std::string& words = request.check_code;
     const std::vector<PatchStretch> stretches = patch_stretches(image);
     const std::string xml_name = "riivolution/velmora-" + words + ".xml";
     std::vector<PatchFile> files;

@@ -31,6 +31,7 @@ struct PatchRequest {
     std::string disc_image;       // for the descriptor's base file; empty: no descriptor
     std::string settings_string;  // for the XML's comment
     std::string seed;
+    std::string check_code;  // the run's, which names the patch's files
 };
 
 struct PatchFile {

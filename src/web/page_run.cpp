@@ -103,11 +103,11 @@ PageResult run_in_page(const PageRequest& request) {
         randomize(run, NotTheGame::refuse, [&result](std::string_view line) { result.warnings.emplace_back(line); });
 
         platform::HeldInterruptions held;
-        const ReportHeader header = request.race ? ReportHeader{} : report_header(run);
+        const RunSummary summary = run_summary(run);
+        const ReportHeader header = request.race ? ReportHeader{} : report_header(run, summary);
         // The page's patch is a download, made below from the run's tables.
         const std::function<void()> patch_is_a_download = [] {};
         save_run(run.image, path, request.dry_run, request.patch ? patch_is_a_download : nullptr, say);
-        const RunSummary summary = run_summary(run);
         result.summary_from = result.lines.size();
         say_summary(summary, say);
         result.settings = summary.settings;
@@ -116,6 +116,7 @@ PageResult run_in_page(const PageRequest& request) {
         if (request.patch) {
             patch.settings_string = result.settings;
             patch.seed = result.seed;
+            patch.check_code = result.check_code;
             say("The patch changes " + patch.disc_path + " on the disc of game " + patch.game_id + ".");
             for (const PatchFile& file : riivolution_patch(run.image, patch))
                 result.files.push_back(
