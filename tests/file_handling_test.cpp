@@ -237,18 +237,18 @@ TEST(FileHandlingTest, AJournalIsPlayedBackOnlyOntoWhatItsSaveLeft) {
         // after the archive was written: its old bytes are those of "one".
         const std::string one = direct_run("one"), two = direct_run("two");
         const auto length = static_cast<std::size_t>(table_window_length(WEAPON_TABLE));
-        Stretch stretch{WEAPON_TABLE, Bytes(length), Bytes(length)};
+        Bytes before(length), after(length);
         for (std::size_t i = 0; i < length; ++i) {
-            stretch.before[i] = static_cast<std::uint8_t>(one[static_cast<std::size_t>(WEAPON_TABLE) + i]);
-            stretch.after[i] = static_cast<std::uint8_t>(two[static_cast<std::size_t>(WEAPON_TABLE) + i]);
+            before[i] = static_cast<std::uint8_t>(one[static_cast<std::size_t>(WEAPON_TABLE) + i]);
+            after[i] = static_cast<std::uint8_t>(two[static_cast<std::size_t>(WEAPON_TABLE) + i]);
             if (c.other_archive) {
-                stretch.before[i] = static_cast<std::uint8_t>(~stretch.before[i]);
-                stretch.after[i] = static_cast<std::uint8_t>(~stretch.after[i]);
+                before[i] = static_cast<std::uint8_t>(~before[i]);
+                after[i] = static_cast<std::uint8_t>(~after[i]);
             }
         }
-        ASSERT_NE(stretch.before, stretch.after) << "seeds one and two give the same weapons";
-        write_save_journal(a.path.string(), static_cast<std::int64_t>(fs::file_size(a.path)), {stretch},
-                           std::nullopt);
+        ASSERT_NE(before, after) << "seeds one and two give the same weapons";
+        write_save_journal(a.path.string(), static_cast<std::int64_t>(fs::file_size(a.path)),
+                           {Stretch{WEAPON_TABLE, before, after}}, std::nullopt);
 
         const auto result = test::run_tool(a.dir.path, "", {"GAME.PAC", "--restore"});
         EXPECT_NE(result.out.find("The last save of this archive was interrupted, but the archive has changed since "

@@ -158,11 +158,15 @@ std::string file_bytes(const fs::path& file, std::int64_t at, std::int64_t lengt
 // and the archive part old and part new.
 void interrupted_save(const Archive& a, const Archive& target) {
     std::vector<Stretch> stretches;
+    std::vector<Bytes> held;  // what the stretches view
+    held.reserve(2 * TABLE_DIRECTORY.size());
     for (const TableWindow& table : TABLE_DIRECTORY) {
         const std::string before = file_bytes(a.path, table.offset, table.length);
         const std::string after = file_bytes(target.path, table.offset, table.length);
-        if (before != after)
-            stretches.push_back({table.offset, Bytes(before.begin(), before.end()), Bytes(after.begin(), after.end())});
+        if (before == after) continue;
+        const Bytes& old_bytes = held.emplace_back(before.begin(), before.end());
+        const Bytes& new_bytes = held.emplace_back(after.begin(), after.end());
+        stretches.push_back({table.offset, old_bytes, new_bytes});
     }
     ASSERT_GT(stretches.size(), 2U);
     write_save_journal(a.path.string(), static_cast<std::int64_t>(fs::file_size(a.path)), stretches, std::nullopt);

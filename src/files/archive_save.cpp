@@ -38,9 +38,9 @@ std::vector<Change> changes_of(const GameImage& image) {
 }
 
 // Offsets inside a window, which is a few KB long.
-Bytes part(const Bytes& bytes, const Change& change) {
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(change.begin),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(change.end));
+std::span<const std::uint8_t> part(const Bytes& bytes, const Change& change) {
+    return std::span(bytes).subspan(static_cast<std::size_t>(change.begin),
+                                    static_cast<std::size_t>(change.end - change.begin));
 }
 
 std::vector<Stretch> stretches_of(const GameImage& image, const std::vector<Change>& changes) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/checksum.h"
 #include "base/fatal.h"
 #include "files/companions.h"
 #include "files/file_format.h"
@@ -28,7 +29,9 @@ struct Journal {
     std::optional<Bytes> record;
 };
 
-// Nothing when the journal was cut short or is not one of ours.
+// Nothing when the journal was cut short or is not one of ours. The journal
+// holds views into `file`, so a temporary cannot be decoded.
+std::optional<Journal> decode(const Bytes&& file, const std::string& path) = delete;
 std::optional<Journal> decode(const Bytes& file, const std::string& path) {
     // The header says which seal to check; a newer format is kept for the
     // version that wrote it, whatever its seal.
@@ -51,12 +54,8 @@ std::optional<Journal> decode(const Bytes& file, const std::string& path) {
         Stretch stretch;
         stretch.offset = static_cast<std::int64_t>(in.number(8));
         const auto length = in.number(4);
-        const auto before = in.bytes(length);
-        stretch.before.assign(before.begin(), before.end());
-        if (journal.version != VERSION_WITHOUT_NEW_BYTES) {
-            const auto after = in.bytes(length);
-            stretch.after.assign(after.begin(), after.end());
-        }
+        stretch.before = in.bytes(length);
+        if (journal.version != VERSION_WITHOUT_NEW_BYTES) stretch.after = in.bytes(length);
         journal.stretches.push_back(std::move(stretch));
     }
     if (in.number(1) == 1) {
@@ -96,7 +95,7 @@ std::string mismatch(const platform::File& archive, const Journal& journal, cons
         for (std::size_t i = 0; i < now.size() && !without_new_bytes; ++i)
             if (now[i] != stretch.before[i] && now[i] != stretch.after[i])
                 return "its tables hold other bytes than that save left";
-        to_write.push_back(now != stretch.before);
+        to_write.push_back(!std::equal(now.begin(), now.end(), stretch.before.begin(), stretch.before.end()));
     }
     return "";
 }
@@ -165,8 +164,9 @@ std::string numbered_set_aside_path_like(const std::string& archive_path, const 
 
 void write_save_journal(const std::string& archive_path, std::int64_t archive_size,
                         const std::vector<Stretch>& stretches, const std::optional<Bytes>& record) {
-    // Its length known before it is built, so the buffer is never moved.
-    std::size_t size = MAGIC.size() + 16 + 9 + (record ? record->size() : 0) + 64;
+    // Its length known before it is built, so the buffer is never moved. The
+    // record is written from where it is held, the seal after it.
+    std::size_t size = MAGIC.size() + 16 + 9;
     for (const Stretch& stretch : stretches) size += 12 + stretch.before.size() + stretch.after.size();
     Bytes out;
     out.reserve(size);
@@ -181,11 +181,14 @@ void write_save_journal(const std::string& archive_path, std::int64_t archive_si
         put_bytes(out, stretch.after);
     }
     put_number(out, record ? 1 : 0, 1);
-    if (record) {
-        put_number(out, record->size(), 8);
-        put_bytes(out, *record);
-    }
-    seal(out, Seal::checksum);
+    if (record) put_number(out, record->size(), 8);
+    const std::span<const std::uint8_t> record_bytes = record ? std::span<const std::uint8_t>(*record) : std::span<const std::uint8_t>();
+    Checksummer sealing;
+    checksum_start(sealing);
+    checksum_add(sealing, out);
+    checksum_add(sealing, record_bytes);
+    Bytes seal_bytes;
+    put_bytes(seal_bytes, checksum_finish(sealing));
 
     // Created new: a link placed at its name is never followed, and nothing
     // standing there is truncated.
@@ -193,7 +196,10 @@ void write_save_journal(const std::string& archive_path, std::int64_t archive_si
     std::error_code error;
     platform::File file = platform::create_new(path, error);
     if (!file.is_open()) fatal("cannot write " + shown_name(path) + ": " + error.message());
-    const bool written = platform::write_at(file, 0, out, error) && platform::flush_to_disk(file, error) &&
+    const auto record_end = static_cast<std::int64_t>(out.size() + record_bytes.size());
+    const bool written = platform::write_at(file, 0, out, error) &&
+                         platform::write_at(file, static_cast<std::int64_t>(out.size()), record_bytes, error) &&
+                         platform::write_at(file, record_end, seal_bytes, error) && platform::flush_to_disk(file, error) &&
                          platform::close(file, error) && platform::flush_folder_of(path, error);
     if (!written) {
         const std::string reason = error.message();

@@ -24,15 +24,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "game/game_image.h"
 
+// Views of bytes held elsewhere (the image's windows, a journal file read
+// whole), which outlive the stretch.
 struct Stretch {
     std::int64_t offset = 0;
-    Bytes before;  // as the archive holds it before the save
-    Bytes after;   // as the save writes it
+    std::span<const std::uint8_t> before;  // as the archive holds it before the save
+    std::span<const std::uint8_t> after;   // as the save writes it
 };
 
 std::string save_journal_path(const std::string& archive_path);
