@@ -841,6 +841,25 @@ const tests = {
       assert.deepEqual(await page.$$eval('#velmora-module, #velmora-worker', (e) => e.length), 0);
       await h.closePage(session);
     }
+
+    // Its body coming in two parts, as over a slow line or from a busy
+    // machine's parser: the first frame still waits for the whole form.
+    const html = fs.readFileSync(h.paths.page());
+    const cut = html.indexOf('<section id="settings"');
+    assert.ok(cut > 0);
+    const server = require('node:http').createServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.write(html.subarray(0, cut));
+      setTimeout(() => response.end(html.subarray(cut)), 400);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const slow = await h.openPage({ address: `http://127.0.0.1:${server.address().port}/`, beforeLoad: () => {
+      window.firstFrame = new Promise((resolve) => requestAnimationFrame(() =>
+        resolve(document.querySelectorAll('#controls input').length)));
+    } });
+    assert.ok(await slow.page.evaluate(() => window.firstFrame) > 20, 'a first frame of half the form');
+    await h.closePage(slow);
+    server.close();
   },
 
   // At 1366x768 Randomize is in view after any preset; on a phone the page
