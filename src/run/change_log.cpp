@@ -1,5 +1,15 @@
 #include "run/change_log.h"
 
+void put_long_text(EntryText& entry, std::string_view text) {
+    flush(entry);
+    if (text.size() > sizeof entry.text) {
+        entry.log += text;
+        return;
+    }
+    std::memcpy(entry.text, text.data(), text.size());
+    entry.used = text.size();
+}
+
 void append_banner(Run& run, std::string_view rule, std::string_view title) {
     append_log(run, rule, '\n', title, '\n', rule, "\n\n");
 }

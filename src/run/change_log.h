@@ -41,14 +41,12 @@ inline void flush(EntryText& entry) {
     entry.used = 0;
 }
 
+// A text too long for the room left: the entry so far goes to the log first.
+void put_long_text(EntryText& entry, std::string_view text);
+
+// Inline, so that a literal's length is known where it is copied.
 inline void put_text(EntryText& entry, std::string_view text) {
-    if (text.size() > sizeof entry.text - entry.used) {
-        flush(entry);
-        if (text.size() > sizeof entry.text) {
-            entry.log += text;
-            return;
-        }
-    }
+    if (text.size() > sizeof entry.text - entry.used) return put_long_text(entry, text);
     if (text.empty()) return;  // its data may be null
     std::memcpy(entry.text + entry.used, text.data(), text.size());
     entry.used += text.size();
@@ -61,12 +59,18 @@ inline void put_int(EntryText& entry, std::int64_t value) {
         std::to_chars(entry.text + entry.used, entry.text + sizeof entry.text, value).ptr - entry.text);
 }
 
+// "[first, second]", made whole and put in one piece: a dialogue run logs
+// some thousands of pairs. Each number gets room for 20 characters, the
+// longest an int64_t takes.
 inline void put_pair(EntryText& entry, std::int64_t first, std::int64_t second) {
-    put_text(entry, "[");
-    put_int(entry, first);
-    put_text(entry, ", ");
-    put_int(entry, second);
-    put_text(entry, "]");
+    char pair[48];
+    pair[0] = '[';
+    char* at = std::to_chars(pair + 1, pair + 21, first).ptr;
+    at[0] = ',';
+    at[1] = ' ';
+    at = std::to_chars(at + 2, at + 22, second).ptr;
+    at[0] = ']';
+    put_text(entry, std::string_view(pair, static_cast<std::size_t>(at + 1 - pair)));
 }
 
 // One piece of a log entry: text, a character, a whole number, a field as
