@@ -55,10 +55,11 @@ RunOptions settings_for_run(Console& console, const CommandLine& line,
 // The report, the spoiler file and the settings file, made before the save
 // so that a folder that cannot take them stops the run with the archive
 // untouched.
-std::vector<ExtraFile> prepare_extra_files(const Run& run, const RunSummary& summary, const CommandLine& line) {
+std::vector<ExtraFile> prepare_extra_files(const Run& run, const std::optional<RunSummary>& summary,
+                                           const CommandLine& line) {
     std::vector<ExtraFile> files;
     if (line.report || line.spoiler_json) {
-        const ReportHeader header = report_header(run, summary);
+        const ReportHeader header = report_header(run, *summary);
         if (line.report)
             files.push_back({*line.report, prepare_new_file(*line.report, bytes_of(report_html(header, run.changes)))});
         if (line.spoiler_json)
@@ -145,10 +146,14 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
     check_output_names(archive_path, line,
                        run.options.save_log ? std::optional(log_file_name(run.options.seed)) : std::nullopt);
     if (run.options.save_log) log.emplace(prepare_output_log(run.log, run.options.seed));
-    const RunSummary summary = run_summary(run);
+    // Its check code hashes the tables: made only for what shows it.
+    const bool shows_summary = settings || line.print_settings;
+    const std::optional<RunSummary> summary =
+        shows_summary || line.report || line.spoiler_json || line.riivolution ? std::optional(run_summary(run))
+                                                                              : std::nullopt;
     std::vector<ExtraFile> extra_files = prepare_extra_files(run, summary, line);
     std::optional<PreparedPatch> patch;
-    if (line.riivolution) patch.emplace(prepare_riivolution_patch(console, archive_path, line, run, summary));
+    if (line.riivolution) patch.emplace(prepare_riivolution_patch(console, archive_path, line, run, *summary));
 
     std::function<void()> write_patch;
     if (patch)
@@ -168,6 +173,6 @@ void run_once(Console& console, const std::string& archive_path, const Pass& pas
         commit_new_file(extra.file);
         say(console, "Done.");
     }
-    if (settings || line.print_settings) say_summary(summary, console_say);
+    if (shows_summary) say_summary(*summary, console_say);
     platform::release_interruptions();
 }
