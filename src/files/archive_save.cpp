@@ -111,15 +111,16 @@ std::string save_game_image(const GameImage& image, const std::string& archive_p
     const std::string untouched = "; " + shown_name(archive_path) + " was not written";
     require_writable_name(record_path);
     const Bytes new_record = encode_table_record(image);
-    const std::optional<Bytes> old_record = read_table_record_file(archive_path);
     const std::vector<Stretch> stretches = stretches_of(image, changes_of(image));
     // A record of the same length is written over in place once the journal
     // holds it as it was (a re-roll's): no temporary, and no old file to
     // free. Else a new one takes its name.
     platform::File record_in_place;
-    if (!stretches.empty() && old_record && old_record->size() == new_record.size())
-        record_in_place = open_record_to_overwrite(archive_path, *old_record);
-    const bool in_place = record_in_place.is_open();
+    std::optional<Bytes> old_record;
+    if (!stretches.empty()) old_record = open_record_to_overwrite(archive_path, record_in_place);
+    if (!old_record) old_record = read_table_record_file(archive_path);
+    const bool in_place = record_in_place.is_open() && old_record->size() == new_record.size();
+    if (!in_place) record_in_place = platform::File();
     NewFile record = !in_place && old_record != new_record ? prepare_new_file(record_path, new_record) : NewFile{};
     // Kept before anything is replaced, and left should the save fail: a copy too many is no loss.
     const std::string kept = image.record_to_keep ? keep_record(archive_path, *image.record_to_keep) : "";

@@ -182,7 +182,8 @@ void write_save_journal(const std::string& archive_path, std::int64_t archive_si
     }
     put_number(out, record ? 1 : 0, 1);
     if (record) put_number(out, record->size(), 8);
-    const std::span<const std::uint8_t> record_bytes = record ? std::span<const std::uint8_t>(*record) : std::span<const std::uint8_t>();
+    std::span<const std::uint8_t> record_bytes;
+    if (record) record_bytes = *record;
     Checksummer sealing;
     checksum_start(sealing);
     checksum_add(sealing, out);

@@ -303,29 +303,21 @@ Bytes encode_table_record(const GameImage& image) {
     return out;
 }
 
-platform::File open_record_to_overwrite(const std::string& archive_path, const Bytes& record_file) {
-    const std::size_t half = record_file.size() / 2;
-    const std::span<const std::uint8_t> whole(record_file);
-    if (record_file.size() % 2 != 0 || claimed_version(whole, MAGIC) != TABLE_RECORD_VERSION ||
-        !same_bytes(whole.first(half), whole.subspan(half)))
-        return {};
+std::optional<Bytes> open_record_to_overwrite(const std::string& archive_path, platform::File& file) {
     std::error_code error;
-    platform::File file = platform::open_own_file(table_record_path(archive_path), platform::Access::read_write, error);
-    if (!file.is_open()) return {};
-    const platform::FileInfo info = platform::info_of(file, error);
-    if (error || info.kind != platform::Kind::regular || info.links != 1 ||
-        info.size != static_cast<std::int64_t>(record_file.size()))
-        return {};
-    // What is overwritten is what the journal keeps, byte for byte.
-    std::uint8_t piece[8192];
-    for (std::size_t at = 0; at < record_file.size(); at += sizeof piece) {
-        const std::span<const std::uint8_t> expected = whole.subspan(at, std::min(sizeof piece, record_file.size() - at));
-        const std::span<std::uint8_t> now(piece, expected.size());
-        if (platform::read_at(file, static_cast<std::int64_t>(at), now, error) != now.size() || error ||
-            !same_bytes(now, expected))
-            return {};
+    file = platform::open_own_file(table_record_path(archive_path), platform::Access::read_write, error);
+    const platform::FileInfo info = file.is_open() ? platform::info_of(file, error) : platform::FileInfo{};
+    if (file.is_open() && !error && info.kind == platform::Kind::regular && info.links == 1 &&
+        info.size <= LARGEST_RECORD && info.size % 2 == 0) {
+        Bytes record(static_cast<std::size_t>(info.size));
+        const std::span<const std::uint8_t> whole(record);
+        const std::size_t half = record.size() / 2;
+        if (platform::read_at(file, 0, record, error) == record.size() && !error &&
+            claimed_version(whole, MAGIC) == TABLE_RECORD_VERSION && same_bytes(whole.first(half), whole.subspan(half)))
+            return record;
     }
-    return file;
+    file = platform::File();
+    return std::nullopt;
 }
 
 void overwrite_record(platform::File& file, const std::string& archive_path, std::span<const std::uint8_t> record_file) {

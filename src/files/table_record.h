@@ -84,11 +84,12 @@ TableHistory start_from_original_tables(GameImage& image, const TableChoice& cho
 // the tables it writes.
 Bytes encode_table_record(const GameImage& image);
 
-// The record beside the archive opened to be written over in place, or a
-// closed file where it may not be: unless it is a regular file with one name
-// (a hard link would carry the change to a record of another archive) that
-// holds `record_file` exactly, two equal copies in this version's format.
-platform::File open_record_to_overwrite(const std::string& archive_path, const Bytes& record_file);
+// The record beside the archive, opened to be written over in place and read
+// through that handle; nothing, and `file` closed, where it may not be: unless
+// it is a regular file with one name (a hard link would carry the change to a
+// record of another archive) holding two equal copies in this version's
+// format. read_table_record_file then reads it, or says what is wrong.
+std::optional<Bytes> open_record_to_overwrite(const std::string& archive_path, platform::File& file);
 
 // Writes `record_file` (as long as the record it replaces) over the record
 // opened by open_record_to_overwrite, one copy at a time, each on the disk
