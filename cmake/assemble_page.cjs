@@ -41,7 +41,9 @@ function scriptText(name, text) {
 // elements, but for the blank between a switch and its label.
 
 const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-const escaped = (text) => String(text).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+// Beyond ASCII a character is written as its reference: see asciiOnly.
+const escaped = (text) => String(text).replace(/[&<>"']/g, (c) => ESCAPES[c])
+  .replace(/[^\x00-\x7f]/gu, (c) => `&#${c.codePointAt(0)};`);
 
 function tag(name, attributes, ...children) {
   const shown = Object.entries(attributes).map(([key, value]) => ` ${key}="${escaped(value)}"`).join('');
@@ -107,9 +109,9 @@ async function main() {
   const velmora = await require(path.resolve(modulePath))({ wasmBinary: wasm });
   const described = JSON.parse(velmora.ccall('velmora_describe', 'string', [], []));
   // What the page's script needs of it, as JSON the page reads; "<" escaped,
-  // so no text of it can end its element.
+  // so no text of it can end its element, and all beyond ASCII.
   const description = JSON.stringify({ presets: described.presets, archive: described.archive })
-    .replace(/</g, '\\u003c');
+    .replace(/[<\u0080-\uffff]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
   const slots = {
     STYLE: read(path.join(pageFolder, 'page.css')),
     PRESETS: presetsHtml(described.presets),
@@ -126,7 +128,20 @@ async function main() {
     if (!html.includes(marker)) fail(`page.html has no ${marker}`);
     html = html.split(marker).join(text);
   }
+  asciiOnly(html);
   fs.writeFileSync(outputPath, html);
+}
+
+// A page all in ASCII is kept one byte a character by the browser, as it
+// reads it and in its script engine; a single other character makes it
+// decode the whole page to two bytes a character, some milliseconds more
+// before the first frame. Texts from the program are escaped above; one in
+// the page's own files is written as an escape there.
+function asciiOnly(html) {
+  const beyond = html.search(/[^\x00-\x7f]/);
+  if (beyond < 0) return;
+  const line = html.slice(0, beyond).split('\n').length;
+  fail(`the page holds "${html[beyond]}" (line ${line} of the page as put together): write it as an escape or a character reference`);
 }
 
 main().catch((error) => fail(String(error && error.stack || error)));

@@ -320,7 +320,7 @@
       return false;
     }
     state.folder = folder;
-    setStatus('folder', 'Folder ' + folder.name + ': reading ' + state.archive + '…', false);
+    setStatus('folder', 'Folder ' + folder.name + ': reading ' + state.archive + '\u2026', false);
     await inspect('folder', { folder });
     return true;
   }
@@ -398,7 +398,7 @@
       Object.assign(request, { settings: state.settings, seed: $('seed').value,
         backup: state.way === 'folder' && $('backup').checked, dryRun: state.way !== 'patch' && $('dry-run').checked });
     }
-    setRunStatus('Starting…', false);
+    setRunStatus('Starting\u2026', false);
     let shown = '';
     const result = await ask(request, (line, fraction) => {
       shown = line;
