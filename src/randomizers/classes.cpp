@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "game/draws.h"
 #include "game/record_fields.h"
@@ -46,6 +47,7 @@ void log_ids(Run& run, const TableScan& table, MatchGroups match) {
 
 // A record of the report: class and gender id, as "class/gender".
 RecordChange& add_class_record(Run& run, const TableScan& table, MatchGroups match, std::size_t value_count) {
+    if (!run.changes.back().keeps_records) return add_record(run.changes, std::string_view(), {}, value_count);
     std::string id = render_int(class_id(table, match));
     id += '/';
     append_int(id, gender_id(table, match));

@@ -35,7 +35,7 @@ void randomize_consumable(Run& run, const TableScan& table, MatchGroups match) {
     append_log(run, "Consumable ID # ", id.old_value, "\nConsumable Type #", type, "\nName: ", name, "\nPrice: ", price,
                " G\n\n");
 
-    RecordChange& change = add_record(run.changes, render_int(id.old_value), name, 2);
+    RecordChange& change = add_record(run.changes, id.old_value, name, 2);
     add_value(change, "Type", type, type);
     add_value(change, "Price", price);
 }
@@ -64,7 +64,7 @@ void randomize_gift(Run& run, const TableScan& table, MatchGroups match) {
 
     append_log(run, "Gift ID #", id, "\nName: ", name, "\nPrice: ", price, " G\nKing's Gift Value: ", value, " G\n\n");
 
-    RecordChange& change = add_record(run.changes, render_int(id), name, 2);
+    RecordChange& change = add_record(run.changes, id, name, 2);
     add_value(change, "Price", price);
     add_value(change, "Gift Value", value);
 }

@@ -47,6 +47,11 @@ std::string item_name(const GameNames& names, std::int64_t id, std::int64_t tabl
 // to, each with its name.
 void add_item(RecordChange& change, const GameNames& names, std::size_t number, std::int64_t old_id,
               std::int64_t old_table, std::int64_t id, std::int64_t table) {
+    if (!change.keeps_values) {  // no labels or names to make
+        add_value(change, {}, old_id, id);
+        add_value(change, {}, old_table, table);
+        return;
+    }
     std::string label = "Item ";
     append_int(label, static_cast<std::int64_t>(number));
     add_value(change, label, old_id, id);
@@ -66,7 +71,7 @@ void write_pair(Run& run, std::int64_t at, std::int64_t first, std::int64_t seco
 void randomize_loot_space(Run& run, const TableScan& table, MatchGroups match, int space) {
     const auto pairs = group_bytes(match, table.window, 3);
     const std::int64_t at = table.offset + match[3].start;
-    RecordChange& change = add_record(run.changes, render_int(space), {}, pairs.size());
+    RecordChange& change = add_record(run.changes, space, {}, pairs.size());
     for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
         const std::int64_t old_id = pairs[k];
         const std::int64_t old_table = pairs[k + 1];
@@ -85,7 +90,7 @@ void randomize_monster_drop(Run& run, const TableScan& table, MatchGroups match)
     const std::int64_t monster = read_field(table, match, 2, Codec::u8).old_value;
     append_log(run, "Monster ID #", monster, '\n');
     RecordChange& change =
-        add_record(run.changes, render_int(monster), name_of(run.names, NamedKind::monster, monster), 6);
+        add_record(run.changes, monster, name_of(run.names, NamedKind::monster, monster), 6);
 
     const auto chances = group_bytes(match, table.window, 3);
     const std::array<std::int64_t, 2> old_chances{chances[0], chances[1]};

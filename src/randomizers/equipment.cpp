@@ -69,7 +69,7 @@ void randomize_item(Run& run, const EquipmentTable& t, const TableScan& table, M
     append_log(run, t.first_line, id.old_value, "\nName: ", name, "\nPrice: ", price, " G\nStats: ", stats[ATK],
                " ATK / ", stats[DEF], " DEF / ", stats[MAG], " MAG / ", stats[SPD], " SPD / ", hp, " HP\n\n");
 
-    RecordChange& change = add_record(run.changes, render_int(id.old_value), name, 6);
+    RecordChange& change = add_record(run.changes, id.old_value, name, 6);
     add_value(change, "Price", price);
     add_value(change, "ATK", stats[ATK]);
     add_value(change, "DEF", stats[DEF]);

@@ -59,7 +59,7 @@ void randomize_spell(Run& run, const MagicTable& t, const TableScan& table, Matc
     append_log(run, t.first_line, id.old_value, "\nName: ", name, "\nPrice: ", price, " G\nPotency: ",
                DecimalPair{old_potency, new_potency}, "\n\n");
 
-    RecordChange& change = add_record(run.changes, render_int(id.old_value), name, 2);
+    RecordChange& change = add_record(run.changes, id.old_value, name, 2);
     add_value(change, "Price", price);
     add_decimal(change, "Potency", old_potency, new_potency);
 }

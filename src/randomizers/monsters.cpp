@@ -73,7 +73,7 @@ void randomize_monsters(Run& run, TableScans& scans) {
                    mag.field, " MAG / ", spd.field, " SPD / ", hp.field, " HP\nExperience: ", xp.field, "\nGold: ",
                    gold.field, "\n\n");
 
-        RecordChange& change = add_record(run.changes, render_int(id), name, 7);
+        RecordChange& change = add_record(run.changes, id, name, 7);
         add_value(change, "ATK", atk.field);
         add_value(change, "DEF", def.field);
         add_value(change, "MAG", mag.field);

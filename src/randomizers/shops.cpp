@@ -65,7 +65,7 @@ void restock(Run& run, const TableScan& table, MatchGroups match, int group, int
              NewId new_id) {
     const auto slots = group_bytes(match, table.window, group);
     const std::int64_t at = table.offset + match[static_cast<std::size_t>(group)].start;
-    RecordChange& change = add_record(run.changes, render_int(shop), stock.kind, slots.size());
+    RecordChange& change = add_record(run.changes, shop, stock.kind, slots.size());
     constexpr std::string_view SLOT = "Slot ";
     std::string label(SLOT);
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -73,8 +73,10 @@ void restock(Run& run, const TableScan& table, MatchGroups match, int group, int
         const FieldBytes bytes = encode_u8(id);
         write_bytes(run.image, at + static_cast<std::int64_t>(i), bytes.bytes.data(), bytes.size);
         append_log(run, stock.label, slots[i], " -> ", id, '\n');
-        label.resize(SLOT.size());
-        append_int(label, static_cast<std::int64_t>(i + 1));
+        if (change.keeps_values) {
+            label.resize(SLOT.size());
+            append_int(label, static_cast<std::int64_t>(i + 1));
+        }
         add_value(change, label, slots[i], id);
         name_last_id(change, run.names, stock.named, stock.id_shift);
     }

@@ -30,10 +30,12 @@ struct DecimalPair {
 
 // One log entry's text, gathered on the stack and appended to the log in
 // one piece: a run logs some tens of thousands of pieces.
+// Its room is left unset: only what `used` counts is ever read.
 struct EntryText {
+    explicit EntryText(std::string& log_text) : log(log_text) {}
     std::string& log;
     std::size_t used = 0;
-    char text[256] = {};
+    char text[256];
 };
 
 inline void flush(EntryText& entry) {

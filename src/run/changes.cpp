@@ -1,5 +1,6 @@
 #include "run/changes.h"
 
+#include "game/number_text.h"
 #include "game/record_fields.h"
 
 namespace {
@@ -11,13 +12,6 @@ bool counts_as_found(const RecordChange& record) {
     for (const ValueChange& value : record.values)
         if (value.before != 0) return true;
     return false;
-}
-
-// What a record that keeps no values notes of one: that there was one, and
-// whether an old value was not zero.
-void fold(RecordChange& record, double before) {
-    if (record.values.empty()) record.values.emplace_back();
-    if (before != 0) record.values[0].before = before;
 }
 
 }  // namespace
@@ -42,25 +36,21 @@ RecordChange& add_record(RunChanges& changes, std::string_view id, std::string_v
     return record;
 }
 
-void add_value(RecordChange& record, std::string_view label, std::int64_t before, std::int64_t after) {
-    if (!record.keeps_values) return fold(record, static_cast<double>(before));
-    ValueChange& value = record.values.emplace_back();
-    value.label = label;
-    value.before = static_cast<double>(before);
-    value.after = static_cast<double>(after);
+RecordChange& add_record(RunChanges& changes, std::int64_t id, std::string_view name, std::size_t value_count) {
+    return changes.back().keeps_records ? add_record(changes, render_int(id), name, value_count)
+                                        : add_record(changes, std::string_view(), name, value_count);
 }
 
-void add_value(RecordChange& record, std::string_view label, const Field& field) {
-    add_value(record, label, field.old_value, field.value);
-}
-
-void add_decimal(RecordChange& record, std::string_view label, double before, double after) {
-    if (!record.keeps_values) return fold(record, before);
+void keep_value(RecordChange& record, std::string_view label, double before, double after, bool decimal) {
     ValueChange& value = record.values.emplace_back();
     value.label = label;
     value.before = before;
     value.after = after;
-    value.decimal = true;
+    value.decimal = decimal;
+}
+
+void add_value(RecordChange& record, std::string_view label, const Field& field) {
+    add_value(record, label, field.old_value, field.value);
 }
 
 void name_last_value(RecordChange& record, std::string_view before_name, std::string_view after_name) {

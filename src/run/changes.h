@@ -55,10 +55,29 @@ void begin_table(RunChanges& changes, std::string_view area, std::string_view ta
 // A new record of the table begun last, with room for `value_count` values.
 RecordChange& add_record(RunChanges& changes, std::string_view id, std::string_view name = {},
                          std::size_t value_count = 0);
+// The same with a number for its id, written out only when the record keeps it.
+RecordChange& add_record(RunChanges& changes, std::int64_t id, std::string_view name = {},
+                         std::size_t value_count = 0);
 
-void add_value(RecordChange& record, std::string_view label, std::int64_t before, std::int64_t after);
+// What a record that keeps no values notes of one: that there was one, and
+// whether an old value was not zero. Inline with the adds below, so that a
+// run without a report pays a test for each value, not a call.
+inline void fold(RecordChange& record, double before) {
+    if (record.values.empty()) record.values.emplace_back();
+    if (before != 0) record.values[0].before = before;
+}
+
+void keep_value(RecordChange& record, std::string_view label, double before, double after, bool decimal);
+
+inline void add_value(RecordChange& record, std::string_view label, std::int64_t before, std::int64_t after) {
+    if (!record.keeps_values) return fold(record, static_cast<double>(before));
+    keep_value(record, label, static_cast<double>(before), static_cast<double>(after), false);
+}
 void add_value(RecordChange& record, std::string_view label, const Field& field);
-void add_decimal(RecordChange& record, std::string_view label, double before, double after);
+inline void add_decimal(RecordChange& record, std::string_view label, double before, double after) {
+    if (!record.keeps_values) return fold(record, before);
+    keep_value(record, label, before, after, true);
+}
 
 // Gives the value added last the names of its old and new id.
 void name_last_value(RecordChange& record, std::string_view before_name, std::string_view after_name);
