@@ -111,13 +111,15 @@ void refuse_a_run_that_changes_nothing(const std::string& archive_path, const Ru
               "); nothing was changed");
 }
 
-constexpr std::size_t LOG_ROOM = 160 << 10;
+// Room for a log with every area on, some 110 KB, and below the 128 KiB from
+// which the C library maps memory of its own: a mapping of its own costs two
+// system calls and pages that nothing before has touched.
+constexpr std::size_t LOG_ROOM = 120 << 10;
 
 void randomize(Run& run, NotTheGame not_the_game, const Say& warn) {
     run.generator = seeded_generator(run.options.seed);
     if (run.options.save_log) {
-        // A run with every area on logs some 110 KB: room for it at once,
-        // rather than a dozen moves of all logged so far.
+        // Room for it at once, rather than a dozen moves of all logged so far.
         run.log.clear();
         run.log.reserve(LOG_ROOM);
         run.log += log_header(run.options);
