@@ -62,20 +62,21 @@ RecordChange& add_record(RunChanges& changes, std::int64_t id, std::string_view 
 // What a record that keeps no values notes of one: that there was one, and
 // whether an old value was not zero. Inline with the adds below, so that a
 // run without a report pays a test for each value, not a call.
-inline void fold(RecordChange& record, double before) {
+inline void fold_value(RecordChange& record, double before) {
     if (record.values.empty()) record.values.emplace_back();
     if (before != 0) record.values[0].before = before;
 }
 
+// A value added to a record that keeps its values.
 void keep_value(RecordChange& record, std::string_view label, double before, double after, bool decimal);
 
 inline void add_value(RecordChange& record, std::string_view label, std::int64_t before, std::int64_t after) {
-    if (!record.keeps_values) return fold(record, static_cast<double>(before));
+    if (!record.keeps_values) return fold_value(record, static_cast<double>(before));
     keep_value(record, label, static_cast<double>(before), static_cast<double>(after), false);
 }
 void add_value(RecordChange& record, std::string_view label, const Field& field);
 inline void add_decimal(RecordChange& record, std::string_view label, double before, double after) {
-    if (!record.keeps_values) return fold(record, before);
+    if (!record.keeps_values) return fold_value(record, before);
     keep_value(record, label, before, after, true);
 }
 
