@@ -38,7 +38,10 @@ function scriptText(name, text) {
 
 // --- The form, as the page's script would draw it: each area a box with its
 // switch first and its follow-ups folded below it; no white space between
-// elements, but for the blank between a switch and its label.
+// elements, but for the blank between a switch and its label. It is drawn in
+// the state the page's script gives it at its start, the first preset's, as
+// the script starts only after the first frame. Its fields keep no value
+// across a reload (autocomplete off), so that frame always shows that state.
 
 const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 // Beyond ASCII a character is written as its reference: see asciiOnly.
@@ -53,17 +56,19 @@ function tag(name, attributes, ...children) {
 // A switch is its box, then its label; a number its label, its field and
 // its range. The hint and the message's box follow, and the field names
 // the boxes that describe it.
-function controlRow(control) {
+function controlRow(control, values) {
   const id = 'setting-' + control.key.replace(/[^a-z0-9]/gi, '-');
+  const value = values[control.key];
+  if (value === undefined) fail(`the first preset gives no value for ${control.key}`);
   const label = tag('label', { for: id }, escaped(control.label));
   const hint = tag('span', { class: 'hint', id: id + '-hint' }, escaped(control.hint));
   const message = tag('span', { class: 'message', id: id + '-message', 'aria-live': 'polite' });
   if (control.kind === 'switch') {
-    const input = tag('input', { id, 'data-key': control.key, type: 'checkbox',
-      'aria-describedby': `${id}-message ${id}-hint` });
+    const input = tag('input', { id, 'data-key': control.key, type: 'checkbox', autocomplete: 'off',
+      ...(value === 'true' ? { checked: '' } : {}), 'aria-describedby': `${id}-message ${id}-hint` });
     return tag('div', { class: 'control switch' }, input, ' ', label, hint, message);
   }
-  const input = tag('input', { id, 'data-key': control.key, type: 'text',
+  const input = tag('input', { id, 'data-key': control.key, type: 'text', value, autocomplete: 'off',
     inputmode: control.kind === 'whole' ? 'numeric' : 'decimal', 'data-lowest': control.lowest,
     'data-highest': control.highest, 'aria-describedby': `${id}-message ${id}-range ${id}-hint` });
   const range = tag('span', { class: 'range', id: id + '-range' },
@@ -71,26 +76,32 @@ function controlRow(control) {
   return tag('div', { class: 'control number' }, label, input, range, hint, message);
 }
 
-function controlsHtml(controls) {
+// An area with a switch of its own (a key ending ".enabled") is marked "on"
+// while it is on, and its folded follow-ups are hidden while it is off.
+function controlsHtml(controls, values) {
   const areas = new Map();
   for (const control of controls) {
     const area = control.area || 'other';
-    if (!areas.has(area)) areas.set(area, { title: control.area_title, rows: [] });
-    areas.get(area).rows.push(controlRow(control));
+    if (!areas.has(area)) areas.set(area, { title: control.area_title, rows: [], enabled: undefined });
+    areas.get(area).rows.push(controlRow(control, values));
+    if (control.key.endsWith('.enabled') && areas.get(area).enabled === undefined)
+      areas.get(area).enabled = values[control.key] === 'true';
   }
-  return [...areas].map(([area, { title, rows }]) => {
+  return [...areas].map(([area, { title, rows, enabled }]) => {
     const [first, ...more] = rows;
     const folded = more.length === 0 ? ''
-      : tag('details', {}, tag('summary', {}, escaped('More ' + (title || 'other') + ' settings')), ...more);
-    return tag('fieldset', { class: 'area', 'data-area': area }, tag('legend', {}, escaped(title || 'Other')), first, folded);
+      : tag('details', enabled === false ? { hidden: '' } : {},
+        tag('summary', {}, escaped('More ' + (title || 'other') + ' settings')), ...more);
+    return tag('fieldset', { class: enabled ? 'area on' : 'area', 'data-area': area },
+      tag('legend', {}, escaped(title || 'Other')), first, folded);
   }).join('');
 }
 
 function presetsHtml(presets) {
-  return presets.map((preset) => {
+  return presets.map((preset, index) => {
     const id = 'preset-' + preset.name;
     return tag('li', {},
-      tag('button', { type: 'button', id, 'aria-describedby': id + '-description', 'aria-pressed': 'false' },
+      tag('button', { type: 'button', id, 'aria-describedby': id + '-description', 'aria-pressed': String(index === 0) },
         escaped(preset.name)),
       tag('span', { class: 'hint', id: id + '-description' }, escaped(preset.description)));
   }).join('');
@@ -108,6 +119,7 @@ function packed(moduleScript, zipScript) {
 async function main() {
   const velmora = await require(path.resolve(modulePath))({ wasmBinary: wasm });
   const described = JSON.parse(velmora.ccall('velmora_describe', 'string', [], []));
+  const first = described.presets[0];
   // What the page's script needs of it, as JSON the page reads; "<" escaped,
   // so no text of it can end its element, and all beyond ASCII.
   const description = JSON.stringify({ presets: described.presets, archive: described.archive })
@@ -115,7 +127,12 @@ async function main() {
   const slots = {
     STYLE: read(path.join(pageFolder, 'page.css')),
     PRESETS: presetsHtml(described.presets),
-    CONTROLS: controlsHtml(described.controls),
+    CONTROLS: controlsHtml(described.controls, first.values),
+    // The first preset chosen, its settings string in its field and in the
+    // share link (as the page's script makes it, with no seed yet).
+    FIRST_PRESET: escaped(first.name),
+    FIRST_SETTINGS: escaped(first.settings),
+    FIRST_LINK: escaped(new URLSearchParams({ settings: first.settings, seed: '' }).toString()),
     DESCRIPTION: description,
     MODULE: zlib.gzipSync(packed(fs.readFileSync(modulePath), fs.readFileSync(zipLibraryPath)), { level: 9 })
       .toString('base64'),

@@ -813,22 +813,43 @@ const tests = {
   },
 
   // The page is light and its form is there at the first paint: at most
-  // 900 KB; the form drawn before the first frame, with no layout shift
+  // 900 KB; the form drawn before the first frame, in the state the page's
+  // script gives it once it starts after that frame, with no layout shift
   // after; no worker until the program is needed, and the module's texts
   // let go once the worker has them.
   async theFormIsThereAtTheFirstPaint() {
     assert.ok(fs.statSync(h.paths.page()).size <= 900 * 1024, `the page is ${fs.statSync(h.paths.page()).size} bytes`);
     for (const viewport of [{ width: 1366, height: 768 }, PHONE]) {
       const session = await h.openPage({ viewport, beforeLoad: () => {
-        window.firstFrame = new Promise((resolve) => requestAnimationFrame(() =>
-          resolve(document.querySelectorAll('#controls input').length)));
+        // What the form shows and the script keeps of it.
+        window.formState = () => ({
+          controls: [...document.querySelectorAll('#controls input')]
+            .map((input) => input.type === 'checkbox' ? input.checked : input.value),
+          areas: [...document.querySelectorAll('#controls fieldset')]
+            .map((box) => box.className + (box.querySelector('details[hidden]') ? ' folded away' : '')),
+          pressed: [...document.querySelectorAll('[aria-pressed=true]')].map((button) => button.id),
+          hidden: [...document.querySelectorAll('main [hidden]')].map((element) => element.id || element.tagName),
+          settings: document.getElementById('settings-string').value,
+          link: document.getElementById('share-link').href + ' ' + document.getElementById('share-link').textContent,
+          preset: document.body.dataset.preset,
+        });
+        window.firstFrame = new Promise((resolve) => requestAnimationFrame(() => resolve({
+          inputs: document.querySelectorAll('#controls input').length, ready: document.body.dataset.ready,
+          form: window.formState(),
+        })));
         window.shifts = 0;
         new PerformanceObserver((list) => {
           for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.shifts += entry.value;
         }).observe({ type: 'layout-shift', buffered: true });
       } });
       const { page } = session;
-      assert.ok(await page.evaluate(() => window.firstFrame) > 20, 'the form was not drawn at the first frame');
+      const first = await page.evaluate(() => window.firstFrame);
+      assert.ok(first.inputs > 20, 'the form was not drawn at the first frame');
+      assert.equal(first.ready, undefined, 'the script started before the first frame');
+      const started = await page.evaluate(() => window.formState());
+      assert.deepEqual(first.form, started, 'the script changed the form it started on');
+      assert.equal(started.preset, 'gentle');
+      assert.ok(started.areas.includes('area') && started.areas.includes('area on'), started.areas.join(', '));
       await new Promise((resolve) => setTimeout(resolve, 500));
       const shifts = await page.evaluate(() => window.shifts);
       assert.ok(shifts < 0.1, `layout shift ${shifts} at ${viewport.width}`);
