@@ -21,7 +21,7 @@ headless Chromium, beside an empty page.
     python3 bench/bench.py native node  those parts only, printed
 
 BENCH_BUILD (build/release) and VELMORA_WEB_BUILD (build/web) name the
-build folders, BENCH_RUNS the rounds (15), BENCH_DIR the scratch folder.
+build folders, BENCH_RUNS the rounds (41), BENCH_DIR the scratch folder.
 """
 import datetime
 import json
@@ -41,9 +41,12 @@ TOOL = os.path.join(BUILD, "velmora-randomizer")
 MAKER = os.path.join(BUILD, "velmora-make-archive")
 NODE_BUILD = os.path.join(WEB_BUILD, "velmora-randomizer.cjs")
 PAGE = os.path.join(WEB_BUILD, "velmora-randomizer.html")
-RUNS = int(os.environ.get("BENCH_RUNS", "15"))
+# Enough rounds for a steady median on a machine where a bare process start
+# varies by a quarter from one minute to the next: at 15, one run gave the
+# same settings run a quarter apart on its two archives.
+RUNS = int(os.environ.get("BENCH_RUNS", "41"))
 # A dense copy takes seconds: fewer rounds.
-DENSE_RUNS = max(3, RUNS // 3)
+DENSE_RUNS = 5
 PEAK_RUNS = 5
 MIB = 1 << 20
 FREE_FLUSHES = {**os.environ, "LD_PRELOAD": "libeatmydata.so"}

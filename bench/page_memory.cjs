@@ -7,7 +7,7 @@
 // over HTTP from 127.0.0.1 (a secure origin), each load in a fresh browser.
 // Prints the figures as JSON for bench/bench.py:
 //   VELMORA_PAGE=.../velmora-randomizer.html VELMORA_MAKER=.../velmora-make-archive node bench/page_memory.cjs
-// BENCH_PAGE_ROUNDS sets the rounds (7), VELMORA_CHROMIUM the browser.
+// BENCH_PAGE_ROUNDS sets the rounds (15), VELMORA_CHROMIUM the browser.
 'use strict';
 
 const { execFileSync } = require('node:child_process');
@@ -18,7 +18,9 @@ const path = require('node:path');
 
 const puppeteer = require(require.resolve('puppeteer-core', { paths: [path.join(__dirname, '..', 'tests', 'web')] }));
 
-const ROUNDS = Number(process.env.BENCH_PAGE_ROUNDS || 7);
+// A first paint lands on a 4 ms step: with 7 rounds the empty page's median
+// moved a step between runs, a tenth of its time.
+const ROUNDS = Number(process.env.BENCH_PAGE_ROUNDS || 15);
 const CHROMIUM = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
 const DESKTOP = { width: 1100, height: 900 };
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
