@@ -43,8 +43,8 @@
 
     // --- The worker. Its script and the program, compressed (the module's
     // script and WebAssembly), follow this script in the page; the program goes
-    // to the worker as one buffer (moved, not copied), and the page lets go of
-    // both texts. It is started when the program is first needed, or as the
+    // to the worker as the text it came in, which the worker decodes, and the
+    // page lets go of both texts. It is started when the program is first needed, or as the
     // player first reaches for the page: a page only looked at holds no program.
     let worker = null;
     let nextId = 1;
@@ -56,22 +56,12 @@
       workerFailed = reject;
     });
 
-    // The browser's own decoder where it has one: atob's string of the whole
-    // module, read into bytes, leaves megabytes of heap behind.
-    function fromBase64(text) {
-      if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
-      const binary = atob(text);
-      const bytes = new Uint8Array(binary.length);
-      for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-      return bytes;
-    }
-
     function startWorker() {
       const script = $('velmora-worker');
       const module = $('velmora-module');
       const url = URL.createObjectURL(new Blob([script.textContent], { type: 'text/javascript' }));
       worker = new Worker(url);
-      const gzipped = fromBase64(module.textContent);
+      const base64 = module.textContent;
       script.remove();
       module.remove();
       worker.onmessage = (event) => {
@@ -84,7 +74,7 @@
         waiting.delete(id);
         entry.resolve(result);
       };
-      worker.postMessage({ id: 0, call: 'module', gzipped }, [gzipped.buffer]);
+      worker.postMessage({ id: 0, call: 'module', base64 });
       waiting.set(0, { resolve: (failed) => {
         URL.revokeObjectURL(url);
         if (failed) workerFailed(new Error(failed.error));

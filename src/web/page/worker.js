@@ -19,10 +19,10 @@ function runScript(bytes) {
   }
 }
 
-// The page's first message: the program, gzip-compressed in one piece, as
-// cmake/assemble_page.cjs packs it: the lengths of the module's script and of
-// the zip library's script (32 bits each, little-endian), those two scripts,
-// and the module's WebAssembly.
+// The page's first message, out of its base64: the program, gzip-compressed
+// in one piece, as cmake/assemble_page.cjs packs it: the lengths of the
+// module's script and of the zip library's script (32 bits each,
+// little-endian), those two scripts, and the module's WebAssembly.
 async function load(gzipped) {
   const stream = new Response(gzipped).body.pipeThrough(new DecompressionStream('gzip'));
   const packed = new Uint8Array(await new Response(stream).arrayBuffer());
@@ -61,7 +61,8 @@ function text(module, name, types = [], args = []) {
   return module.ccall(name, 'string', types, args);
 }
 
-// The browser's own decoder where it has one, as the page's.
+// The browser's own decoder where it has one: atob's string of the whole
+// module, read into bytes, leaves megabytes of heap behind.
 function fromBase64(text) {
   if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
   const binary = atob(text);
@@ -374,7 +375,7 @@ self.onmessage = (event) => {
   queue = queue.then(async () => {
     let result;
     try {
-      result = request.call === 'module' ? await load(request.gzipped) : await answer(request);
+      result = request.call === 'module' ? await load(fromBase64(request.base64)) : await answer(request);
     } catch (error) {
       result = { ok: false, error: String(error && error.message || error) };
     }
